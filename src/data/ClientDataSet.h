@@ -1,0 +1,124 @@
+#pragma once
+// TClientDataSet: an in-memory table with fields, a cursor over its view, an
+// editing state with one pending row, and a change history kept as numbered
+// row slots plus a change log. Every operation either completes or raises a
+// DatabaseError and leaves the table as it was.
+#include "DataPacket.h"
+#include "Field.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace filbrac {
+
+class TDataSource;
+class DataLink;
+
+enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
+
+class TClientDataSet {
+public:
+    explicit TClientDataSet(std::string name);
+    ~TClientDataSet();
+    TClientDataSet(const TClientDataSet&) = delete;
+    TClientDataSet& operator=(const TClientDataSet&) = delete;
+
+    const std::string& Name() const { return m_name; }
+
+    // Field objects, created by the owner before the table is first opened;
+    // the table owns them. Stored fields become the table's columns in order.
+    template <class F, class... Args>
+    F& addField(Args&&... args)
+    {
+        auto field = std::make_unique<F>(*this, std::forward<Args>(args)...);
+        F& ref = *field;
+        adoptField(std::move(field));
+        return ref;
+    }
+    const std::vector<TField*>& Fields() const { return m_fieldList; }
+    TField* FindField(const std::string& name) const;
+    // Called with the table whenever calculated fields of a row are computed.
+    std::function<void(TClientDataSet&)> OnCalcFields;
+
+    // Order by one text field ("Categories"), collated; "" for the default order.
+    void setIndexFieldNames(const std::string& fieldName);
+    // Makes this table follow the current row of the master's table, matching
+    // `masterField` of the master against this table's index field.
+    void setMasterSource(TDataSource* master, const std::string& masterField);
+
+    // --- state ---
+    bool Active() const;
+    // false: drops a pending change and keeps the content as a packet.
+    // true: rebuilds from that packet (may throw its reading/checking error and stay closed).
+    void setActive(bool active);
+    DataSetState State() const;
+    bool Modified() const;   // pending row assigned since Edit/Insert began
+
+    // --- editing ---
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void EmptyDataSet();
+    void CheckBrowseMode();
+
+    // --- cursor ---
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);       // returns the distance moved
+    bool Eof() const;
+    bool Bof() const;
+    int RecordCount() const;        // rows in the view (pending insert not counted)
+    bool IsEmpty() const;
+
+    // --- rows as bound widgets see them (the view plus a pending inserted row) ---
+    int displayRowCount() const;
+    int RecNo() const;              // 0-based display row of the current row, -1 when none
+    void setRecNo(int displayRow);  // a bound widget's row move (ends the pending change)
+    bool isPendingRow(int displayRow) const;
+    Value valueAt(int displayRow, const TField& field) const; // calculated fields computed
+
+    // --- data packets (files read and write them) ---
+    // The table's whole content as a packet (history rules applied). Open tables only.
+    DataPacket packet() const;
+    // Replaces content with the packet and opens: checks fields, builds the view,
+    // first row current. On error the table stays closed and the error is raised.
+    void openFromPacket(const DataPacket& packet);
+    // Replaces the content kept while closed with raw packet bytes (a file's
+    // content); the next open reads them.
+    void setClosedPacketBytes(std::string bytes);
+    void LoadFromFile(const std::string& path);
+    void SaveToFile(const std::string& path);
+
+    // --- history, for tests and tools ---
+    const std::vector<std::uint8_t>& slotStatuses() const;
+    const std::vector<ChangeLogEntry>& changeLog() const;
+    const std::vector<Row>& slots() const;
+
+    // --- bound widgets (through TDataSource) ---
+    void attachDataSource(TDataSource* source);
+    void detachDataSource(TDataSource* source);
+    // Asks every bound widget to focus `field`; the first that can, does.
+    void focusControl(TField* field);
+
+private:
+    friend class TField;
+    struct Impl;
+    void adoptField(std::unique_ptr<TField> field);
+    Value activeValue(const TField& field) const;
+    void assignValue(TField& field, Value v);
+
+    std::string m_name;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<TField*> m_fieldList;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace filbrac

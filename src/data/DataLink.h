@@ -1,0 +1,30 @@
+#pragma once
+// The observer through which bound widgets hear of a table's changes.
+// A widget implements it and registers through a TDataSource.
+namespace filbrac {
+
+class TField;
+
+class DataLink {
+public:
+    virtual ~DataLink() = default;
+    // The view changed in a way that needs a full refresh: open, close, rows
+    // added or removed, the range of the products table, a post or cancel.
+    virtual void dataSetChanged() = 0;
+    // The current row moved within an unchanged view.
+    virtual void dataSetScrolled(int distance) { (void)distance; }
+    // A value of the pending row changed; field is null for the whole row.
+    virtual void recordChanged(TField* field) { (void)field; }
+    // The state (dsBrowse, dsEdit, dsInsert) changed.
+    virtual void editingChanged() {}
+    // The table opened or closed.
+    virtual void activeChanged() {}
+    // Write any text still being typed into its field (before a post or a
+    // row change). May throw the field's error.
+    virtual void updateData() {}
+    // FocusControl: a widget showing `field` that can take the focus does so
+    // and sets handled.
+    virtual void focusControl(TField* field, bool& handled) { (void)field; (void)handled; }
+};
+
+} // namespace filbrac

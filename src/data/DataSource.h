@@ -1,0 +1,34 @@
+#pragma once
+// TDataSource: binds one table to bound widgets (and to a detail table).
+#include <vector>
+
+namespace filbrac {
+
+class TClientDataSet;
+class DataLink;
+
+class TDataSource {
+public:
+    explicit TDataSource(const char* name = "") : m_name(name) {}
+    ~TDataSource();
+    TDataSource(const TDataSource&) = delete;
+    TDataSource& operator=(const TDataSource&) = delete;
+
+    const char* Name() const { return m_name; }
+    TClientDataSet* DataSet() const { return m_dataSet; }
+    void setDataSet(TClientDataSet* dataSet);
+    // Lets bound controls start editing by typing (always true in this program).
+    bool AutoEdit = true;
+
+    // Links in registration order; a link registered twice is kept once.
+    void addLink(DataLink* link);
+    void removeLink(DataLink* link);
+    const std::vector<DataLink*>& links() const { return m_links; }
+
+private:
+    const char* m_name;
+    TClientDataSet* m_dataSet = nullptr;
+    std::vector<DataLink*> m_links;
+};
+
+} // namespace filbrac

@@ -1,0 +1,34 @@
+#pragma once
+// The program's exceptions. Every error travels as an exception carrying its
+// final French (or, for malformed packets, English) message and ends in the
+// application's error box.
+#include <stdexcept>
+#include <string>
+
+namespace filbrac {
+
+// Base of every error the program raises on purpose.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A table operation refused (state, empty view, closed table, number text).
+class DatabaseError : public Error {
+public:
+    using Error::Error;
+};
+
+// A data file could not be opened or created.
+class FileError : public Error {
+public:
+    using Error::Error;
+};
+
+// The silent abort: stops a handler and shows nothing.
+class Abort : public Error {
+public:
+    Abort() : Error("Operation aborted") {}
+};
+
+} // namespace filbrac

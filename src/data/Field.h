@@ -1,0 +1,90 @@
+#pragma once
+// Field objects: typed access to one column of a table's active row.
+#include "DataPacket.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace filbrac {
+
+class TClientDataSet;
+
+enum class FieldKind { String, Currency, Float };
+enum class Alignment { Left, Right, Center };
+
+class TField {
+public:
+    TField(TClientDataSet& dataSet, std::string name, FieldKind kind, int size, bool calculated);
+    virtual ~TField() = default;
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    TClientDataSet& DataSet() const { return m_dataSet; }
+    const std::string& FieldName() const { return m_name; }
+    FieldKind Kind() const { return m_kind; }
+    int Size() const { return m_size; }            // bytes, text fields only
+    void setSize(int size) { m_size = size; }
+    bool Calculated() const { return m_calculated; }
+    int Index() const { return m_index; }          // position in Fields()
+    Alignment DefaultAlignment() const;            // text left, numbers right
+
+    // The active row's value (pending row while editing).
+    Value value() const;
+    bool IsNull() const;
+    // Assigns the value; the table must be in dsEdit or dsInsert (not-editing error).
+    void setValue(Value v);
+    void Clear() { setValue(Value{}); }
+
+    // UTF-8 text of the value; null reads as "".
+    std::string AsString() const;
+    // Converts and assigns: text cut to NUL and Size bytes, trailing blanks removed;
+    // numbers parsed with the locale's separator ("" gives null) or the number error.
+    void setAsString(std::string_view utf8);
+    double AsFloat() const;                        // null reads 0
+    void setAsFloat(double v);
+    std::int64_t AsCurrency() const;               // ten-thousandths, ties to even; null 0
+
+    // Texts of a given value, as bound widgets show and edit it.
+    std::string displayText(const Value& v) const;
+    std::string editText(const Value& v) const;
+    std::string DisplayText() const { return displayText(value()); }
+    std::string EditText() const { return editText(value()); }
+    // Whether a typed character is accepted (numbers: digits + - E e separator).
+    bool isValidChar(char32_t c) const;
+    // Asks the bound widgets to focus this field.
+    void FocusControl();
+
+    // Converts a UTF-8 text to this field's stored value (may throw the number error).
+    Value valueFromText(std::string_view utf8) const;
+
+private:
+    friend class TClientDataSet;
+    TClientDataSet& m_dataSet;
+    std::string m_name;
+    FieldKind m_kind;
+    int m_size;
+    bool m_calculated;
+    int m_index = -1;
+    int m_defIndex = -1; // column in the table's rows; -1 for calculated fields
+};
+
+class TStringField : public TField {
+public:
+    TStringField(TClientDataSet& ds, std::string name, int size)
+        : TField(ds, std::move(name), FieldKind::String, size, false) {}
+};
+
+class TCurrencyField : public TField {
+public:
+    TCurrencyField(TClientDataSet& ds, std::string name, bool calculated = false)
+        : TField(ds, std::move(name), FieldKind::Currency, 0, calculated) {}
+};
+
+class TFloatField : public TField {
+public:
+    TFloatField(TClientDataSet& ds, std::string name, bool calculated = false)
+        : TField(ds, std::move(name), FieldKind::Float, 0, calculated) {}
+};
+
+} // namespace filbrac

@@ -1,0 +1,57 @@
+#pragma once
+// The data store: the three tables, their links and field objects.
+//
+// Data flow. A window handler calls a table operation (Insert, Post, ...);
+// the table changes its pending row or its view and tells its TDataSource,
+// whose DataLink observers (the bound widgets) repaint or write the text a
+// user is still typing. The products table follows the current category
+// through the link `dscategories`. A window's save turns a table into a data
+// packet (PacketIO) and writes it to its file in the Data folder; start-up
+// reads the three files back the same way.
+#include "ClientDataSet.h"
+#include "DataSource.h"
+
+#include <string>
+
+namespace filbrac {
+
+class Tdm {
+public:
+    // Builds the members in order; the tables come up open and empty.
+    // `programFolder` is the executable's folder (ending with a separator).
+    explicit Tdm(std::string programFolder);
+    Tdm(const Tdm&) = delete;
+    Tdm& operator=(const Tdm&) = delete;
+
+    // Loads Categories.xml, Produits.xml and Courses.xml, stopping at the first failure.
+    void DataModuleCreate();
+    void tcoursesCalcFields(TClientDataSet& DataSet);
+
+    // The Data folder below the program folder, and a data file's path in it.
+    std::string dataFolder() const;
+    std::string dataFilePath(const std::string& fileName) const;
+
+    TClientDataSet tcategories{"tcategories"};
+    TStringField* tcategoriesCategories;
+    TDataSource dscategories{"dscategories"};
+    TDataSource dsproduits{"dsproduits"};
+    TClientDataSet tcourses{"tcourses"};
+    TStringField* tcoursesCategories;
+    TStringField* tcoursesProduits;
+    TCurrencyField* tcoursesPrix;
+    TFloatField* tcoursesQte;
+    TCurrencyField* tcoursesPrix_Total;
+    TDataSource dscourses{"dscourses"};
+    TClientDataSet tproduits{"tproduits"};
+    TStringField* tproduitsCategories;
+    TStringField* tproduitsProduits;
+    TCurrencyField* tproduitsPrix;
+
+private:
+    std::string m_programFolder;
+};
+
+// The program's one data store, once built.
+extern Tdm* dm;
+
+} // namespace filbrac

@@ -1,0 +1,5 @@
+#include "Ureport.h"
+
+Tfrmreport* frmreport = nullptr;
+
+Tfrmreport::Tfrmreport(QWidget* parent) : QWidget(parent) {}
