@@ -1,0 +1,26 @@
+#pragma once
+// The one place where every error ends: the application's error box.
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace filbrac::ui {
+
+// The text the box shows for a message: a full stop is appended when the
+// message is not empty and its last character's code is above '.'.
+QString errorBoxText(const QString& message);
+
+// Shows the error box for the exception in flight (an Abort shows nothing).
+// Call from a catch block or with std::current_exception().
+void showError(std::exception_ptr error);
+
+// Runs a handler; an exception escaping it goes to showError and the program
+// goes on. Every event handler boundary (button clicks, widget key and focus
+// events, creation and show handlers) goes through here.
+void guarded(const std::function<void()>& handler);
+
+// Tests: receive each error box's final text instead of showing it; nullptr restores.
+using ErrorSink = std::function<void(const QString& title, const QString& text)>;
+void setErrorSink(ErrorSink sink);
+
+} // namespace filbrac::ui

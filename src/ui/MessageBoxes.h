@@ -1,0 +1,37 @@
+#pragma once
+// The program's one kind of question and notice box, and a hook through
+// which tests answer it without showing anything.
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace filbrac::ui {
+
+enum class MsgButton { Yes, No, Ok, Cancel };
+
+// One request as a message box would show it.
+struct MessageBoxRequest {
+    QString title;
+    QString text;
+    std::vector<MsgButton> buttons;   // in the order shown
+    MsgButton defaultButton;
+};
+
+// Shows a modal box (information icon, no heading, buttons "&Oui" "&Non"
+// "OK" "Annuler" in that order). Returns the pressed button; Esc and the
+// close box give Cancel (or No when there is no Cancel button).
+MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons);
+
+// "Confirmer" with "&Oui" (default) and "&Non": true only for "&Oui".
+bool confirm(const QString& text);
+// "Informations" with one "OK".
+void information(const QString& text);
+// A data grid's delete confirmation: "Supprimer l'enregistrement ?", "OK"/"Annuler".
+bool confirmDelete();
+
+// Tests: answer every box through `responder` instead of showing it; pass
+// nullptr to show real boxes again.
+using MessageBoxResponder = std::function<MsgButton(const MessageBoxRequest&)>;
+void setMessageBoxResponder(MessageBoxResponder responder);
+
+} // namespace filbrac::ui
