@@ -1,12 +1,15 @@
-#include <QApplication>
-#include <QWidget>
+// The program's entry: the application object, then start-up (Startup.h).
+#include "Application.h"
+#include "ErrorBox.h"
+#include "Startup.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Filbrac 1.0"));
-    window.resize(844, 767);
-    window.show();
-    return app.exec();
+    try {
+        filbrac::ui::FilbracApplication app(argc, argv);
+        return filbrac::ui::runFilbrac(app);
+    } catch (...) {
+        filbrac::ui::showFatalError(std::current_exception());
+        return 1;
+    }
 }

@@ -11,7 +11,10 @@ namespace filbrac {
 std::string collationKey(std::string_view ansi);
 // <0, 0, >0 as a compares to b under the collator.
 int collateAnsi(std::string_view a, std::string_view b);
-// Chooses the collator's locale (ICU name, e.g. "fr_FR"); default: the process locale.
+// Chooses the collator's locale (ICU name, e.g. "fr_FR"). Default: the process's
+// LC_COLLATE, else $LC_ALL, $LC_COLLATE or $LANG ("fr_FR.UTF-8" -> "fr_FR"; C -> root).
+// Strength tertiary (lower case before upper at equal letters), punctuation and
+// blanks non-ignorable.
 void setCollationLocale(const std::string& icuLocale);
 
 } // namespace filbrac

@@ -16,6 +16,7 @@ public:
 
     const char* Name() const { return m_name; }
     TClientDataSet* DataSet() const { return m_dataSet; }
+    // Binds the table (or none); the links hear activeChanged and dataSetChanged.
     void setDataSet(TClientDataSet* dataSet);
     // Lets bound controls start editing by typing (always true in this program).
     bool AutoEdit = true;
@@ -26,6 +27,10 @@ public:
     const std::vector<DataLink*>& links() const { return m_links; }
 
 private:
+    friend class TClientDataSet;
+    // The table is going away: forget it without calling back.
+    void forgetDataSet() { m_dataSet = nullptr; }
+
     const char* m_name;
     TClientDataSet* m_dataSet = nullptr;
     std::vector<DataLink*> m_links;

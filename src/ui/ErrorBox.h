@@ -19,6 +19,11 @@ void showError(std::exception_ptr error);
 // events, creation and show handlers) goes through here.
 void guarded(const std::function<void()>& handler);
 
+// The fatal box for an error that escaped start-up itself, outside every
+// handler: titled "Erreur d'application", it names the error's kind and message.
+void showFatalError(std::exception_ptr error);
+QString fatalErrorText(std::exception_ptr error);
+
 // Tests: receive each error box's final text instead of showing it; nullptr restores.
 using ErrorSink = std::function<void(const QString& title, const QString& text)>;
 void setErrorSink(ErrorSink sink);

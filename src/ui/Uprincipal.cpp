@@ -7,3 +7,9 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Filbrac 1.0"));
     setFixedSize(844, 767);
 }
+
+void Tfrmprincipal::FormCreate() {}
+
+void Tfrmprincipal::bindDataStore() {}
+
+void Tfrmprincipal::FormShow() {}

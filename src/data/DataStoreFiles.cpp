@@ -1,0 +1,276 @@
+// Data files on disk: loading a table from its file, saving it, and the data
+// store's start-up loading. A save never replaces a data file in place: the
+// packet goes to a temporary file in the same folder, is flushed to disk and
+// then renamed over the old file, so a crash or a full disk leaves the old
+// file whole.
+#include "ClientDataSet.h"
+#include "Errors.h"
+#include "PacketIO.h"
+#include "Udm.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filbrac {
+
+namespace {
+
+// The system's text for a failed open, create or write, as a French system words it.
+std::string systemErrorText(int error, bool folderMissing)
+{
+    switch (error) {
+    case ENOENT:
+        return folderMissing ? "Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable"
+                             : "Le fichier sp\u00e9cifi\u00e9 est introuvable";
+    case ENOTDIR:
+        return "Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return "Acc\u00e8s refus\u00e9";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Espace insuffisant sur le disque";
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+        return "Le processus ne peut pas acc\u00e9der au fichier car ce fichier est utilis\u00e9 par un autre processus";
+    case ENAMETOOLONG:
+        return "Le nom de fichier ou l'extension est trop long";
+    case EMFILE:
+    case ENFILE:
+        return "Le syst\u00e8me ne peut pas ouvrir le fichier";
+    case ENOMEM:
+        return "M\u00e9moire insuffisante pour traiter cette commande";
+    case EIO:
+        return "La requ\u00eate n'a pas pu \u00eatre ex\u00e9cut\u00e9e en raison d'une erreur d'E/S de p\u00e9riph\u00e9rique";
+    case ELOOP:
+    case EINVAL:
+        return "Le nom de fichier, de r\u00e9pertoire ou de volume est incorrect";
+    default:
+        return "Erreur syst\u00e8me " + std::to_string(error);
+    }
+}
+
+// The path as the system expands it: absolute, single separators, no "." or "..".
+std::string expandedPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec)
+        return path;
+    return absolute.lexically_normal().string();
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool folderMissing(const std::string& filePath)
+{
+    struct stat st{};
+    return ::stat(folderOf(filePath).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void throwOpenError(const std::string& path, int error)
+{
+    throw FileError("Impossible d'ouvrir le fichier \"" + path + "\". "
+                    + systemErrorText(error, error == ENOENT && folderMissing(path)));
+}
+
+[[noreturn]] void throwCreateError(const std::string& path, int error)
+{
+    throw FileError("Impossible de cr\u00e9er le fichier \"" + path + "\". "
+                    + systemErrorText(error, error == ENOENT && folderMissing(path)));
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EACCES : errno;
+        ::close(fd);
+        throwOpenError(path, error);
+    }
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            throwOpenError(path, error);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool hasNoWriteBits(const struct stat& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A temporary file beside a data file, renamed over it by commit() and
+// removed by the destructor otherwise.
+class ReplacementFile {
+public:
+    // Creates the temporary file; raises the file-creation error naming `target`.
+    explicit ReplacementFile(std::string target) : m_target(std::move(target))
+    {
+        const std::string folder = folderOf(m_target);
+        struct stat st{};
+        if (::stat(folder.c_str(), &st) != 0)
+            throwCreateError(m_target, errno);
+        if (!S_ISDIR(st.st_mode))
+            throwCreateError(m_target, ENOTDIR);
+        // The write bits stand for the read-only mark, even for a user whom
+        // permissions do not stop.
+        if (hasNoWriteBits(st))
+            throwCreateError(m_target, EACCES);
+        if (::stat(m_target.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) || hasNoWriteBits(st))
+                throwCreateError(m_target, EACCES);
+            m_mode = st.st_mode & 07777;
+            m_keepMode = true;
+        }
+        const std::string base = m_target.substr(folder.size() == 1 ? 1 : folder.size() + 1);
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            m_temp = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && (errno != EEXIST || attempt > 100))
+                throwCreateError(m_target, errno);
+        }
+    }
+    ~ReplacementFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_temp.c_str());
+    }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Writes the bytes, flushes them to disk and puts the file in the target's
+    // place; raises the file-creation error (and leaves the target) on failure.
+    void commit(std::string_view bytes)
+    {
+        if (!writeAll(m_fd, bytes) || ::fsync(m_fd) != 0)
+            throwCreateError(m_target, errno);
+        if (m_keepMode)
+            ::fchmod(m_fd, m_mode);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            throwCreateError(m_target, errno);
+        if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+            throwCreateError(m_target, errno);
+        m_committed = true;
+        const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder); // makes the rename itself durable; best effort
+            ::close(folder);
+        }
+    }
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    mode_t m_mode = 0;
+    bool m_keepMode = false;
+    bool m_committed = false;
+};
+
+bool hasXmlExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() < 4)
+        return false;
+    const std::string_view ext = name.substr(name.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'x' && (ext[2] | 0x20) == 'm' && (ext[3] | 0x20) == 'l';
+}
+
+} // namespace
+
+void TClientDataSet::LoadFromFile(const std::string& path)
+{
+    setActive(false);
+    const std::string fullPath = expandedPath(path);
+    std::string bytes = readWholeFile(fullPath);
+    // An empty file gives the table back what it held before the load.
+    if (!bytes.empty())
+        setClosedPacketBytes(std::move(bytes));
+    setActive(true);
+}
+
+void TClientDataSet::SaveToFile(const std::string& path)
+{
+    if (!Active())
+        return;
+    const std::string fullPath = expandedPath(path);
+    ReplacementFile file(fullPath);
+    const bool xml = hasXmlExtension(fullPath);
+    CheckBrowseMode();
+    const DataPacket content = packet();
+    file.commit(xml ? writeXmlPacket(content) : writeBinaryPacket(content));
+}
+
+void Tdm::DataModuleCreate()
+{
+    tcategories.LoadFromFile(dataFilePath("Categories.xml"));
+    tproduits.LoadFromFile(dataFilePath("Produits.xml"));
+    tcourses.LoadFromFile(dataFilePath("Courses.xml"));
+}
+
+std::string Tdm::dataFolder() const
+{
+    std::string folder = m_programFolder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + "Data";
+}
+
+std::string Tdm::dataFilePath(const std::string& fileName) const
+{
+    return dataFolder() + "/" + fileName;
+}
+
+} // namespace filbrac

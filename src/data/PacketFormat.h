@@ -1,0 +1,32 @@
+#pragma once
+// Shared by the packet readers and writers: the field types they know, by
+// their XML name, and the two readers behind readPacket.
+#include "DataPacket.h"
+
+#include <string_view>
+
+namespace filbrac {
+
+struct FieldTypeInfo {
+    std::string_view xmlName;   // "string", "r8", ...
+    FieldFamily family;
+    std::string_view typeName;  // as the type-mismatch error words it
+};
+
+// The type known under this XML name, or nullptr.
+const FieldTypeInfo* findFieldType(std::string_view xmlName);
+
+// Whether the bytes start like a binary packet (signature and versions).
+bool looksLikeBinaryPacket(std::string_view bytes);
+DataPacket readXmlPacket(std::string_view bytes);
+DataPacket readBinaryPacket(std::string_view bytes);
+
+// Checks that every change log entry names slots the packet holds and a
+// known kind of change (the mismatch error otherwise).
+void validateChangeLog(const DataPacket& packet);
+
+// Raises the error of a packet whose structure is not a data packet's.
+[[noreturn]] void throwPacketMismatch();
+[[noreturn]] void throwInvalidFieldType();
+
+} // namespace filbrac

@@ -1,0 +1,82 @@
+#include "PacketIO.h"
+
+#include "Errors.h"
+#include "PacketFormat.h"
+
+namespace filbrac {
+
+namespace {
+
+FieldDef textField(const char* name, int width)
+{
+    FieldDef f;
+    f.name = name;
+    f.xmlType = "string";
+    f.width = width;
+    return f;
+}
+
+FieldDef numberField(const char* name, bool currency)
+{
+    FieldDef f;
+    f.name = name;
+    f.xmlType = "r8";
+    if (currency)
+        f.subtype = "Money";
+    return f;
+}
+
+std::string packetWithFields(std::vector<FieldDef> fields)
+{
+    DataPacket packet;
+    packet.fields = std::move(fields);
+    return writeBinaryPacket(packet);
+}
+
+} // namespace
+
+void throwPacketMismatch()
+{
+    throw DatabaseError("Mismatch in datapacket.");
+}
+
+void throwInvalidFieldType()
+{
+    throw DatabaseError("Invalid field type.");
+}
+
+void validateChangeLog(const DataPacket& packet)
+{
+    const std::size_t slots = packet.rows.size();
+    for (const ChangeLogEntry& entry : packet.changeLog) {
+        const bool knownKind = entry.kind == ckInsert || entry.kind == ckModify || entry.kind == ckDelete;
+        if (!knownKind || entry.slot == 0 || entry.slot > slots || entry.original > slots)
+            throwPacketMismatch();
+    }
+}
+
+DataPacket readPacket(std::string_view bytes)
+{
+    if (looksLikeBinaryPacket(bytes))
+        return readBinaryPacket(bytes);
+    return readXmlPacket(bytes);
+}
+
+std::string_view embeddedPacket(std::string_view tableName)
+{
+    static const std::string categories = packetWithFields({textField("Categories", 30)});
+    static const std::string produits = packetWithFields(
+        {textField("Categories", 30), textField("Produits", 50), numberField("Prix", true)});
+    static const std::string courses = packetWithFields(
+        {textField("Categories", 30), textField("Produits", 50), numberField("Prix", true),
+         numberField("Qte", false)});
+    if (tableName == "tcategories")
+        return categories;
+    if (tableName == "tproduits")
+        return produits;
+    if (tableName == "tcourses")
+        return courses;
+    return {};
+}
+
+} // namespace filbrac

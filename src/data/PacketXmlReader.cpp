@@ -1,0 +1,413 @@
+// Reading XML data packets. pugixml builds the tree without touching the
+// text; entities, character references and the UTF-8/ANSI choice are ours,
+// because values end up as ANSI bytes whichever way the file was encoded.
+#include "AnsiText.h"
+#include "NumberText.h"
+#include "PacketFormat.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace filbrac {
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 31;
+
+bool isSkippable(unsigned char c) { return c >= 1 && c <= 32; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The encoding named by an XML declaration at the start of `text`, or "".
+std::string_view declaredEncoding(std::string_view text)
+{
+    if (text.size() < 6 || text.substr(0, 5) != "<?xml" || !isSkippable(static_cast<unsigned char>(text[5])))
+        return {};
+    const std::size_t end = text.find("?>");
+    const std::string_view decl = text.substr(0, end);
+    std::size_t pos = decl.find("encoding");
+    if (pos == std::string_view::npos)
+        return {};
+    pos += 8;
+    while (pos < decl.size() && isSkippable(static_cast<unsigned char>(decl[pos])))
+        ++pos;
+    if (pos >= decl.size() || decl[pos] != '=')
+        return {};
+    ++pos;
+    while (pos < decl.size() && isSkippable(static_cast<unsigned char>(decl[pos])))
+        ++pos;
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\''))
+        return {};
+    const char quote = decl[pos++];
+    const std::size_t close = decl.find(quote, pos);
+    if (close == std::string_view::npos)
+        return {};
+    return decl.substr(pos, close - pos);
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one reference at `s` (which starts with '&'): the five entities and
+// numeric character references. Returns the length consumed, 0 when `s` holds
+// no reference (the '&' then stands for itself).
+std::size_t decodeReference(std::string_view s, std::uint32_t& codePoint)
+{
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    if (s.size() >= 2 && s[1] != '#') {
+        for (const auto& [name, c] : kEntities)
+            if (s.substr(0, name.size()) == name) {
+                codePoint = static_cast<unsigned char>(c);
+                return name.size();
+            }
+        return 0;
+    }
+    std::size_t i = 2;
+    int base = 10;
+    if (i < s.size() && s[i] == 'x') {
+        base = 16;
+        ++i;
+    }
+    const std::size_t start = i;
+    std::uint32_t value = 0;
+    for (; i < s.size() && s[i] != ';'; ++i) {
+        const char c = s[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    if (i == start || i >= s.size() || value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    codePoint = value;
+    return i + 1;
+}
+
+// Everything that decides how the text of one packet is read.
+class XmlPacketReader {
+public:
+    explicit XmlPacketReader(bool utf8) : m_utf8(utf8) {}
+
+    // An attribute's value as stored ANSI bytes.
+    void decodeText(const char* raw, std::string& out) const
+    {
+        const std::size_t length = std::strlen(raw);
+        const std::string_view s(raw, length);
+        const bool hasReference = std::memchr(raw, '&', length) != nullptr;
+        if (!hasReference && (!m_utf8 || isAscii(s))) {
+            out.assign(raw, length);
+            return;
+        }
+        std::string decoded;
+        decoded.reserve(length);
+        for (std::size_t i = 0; i < length;) {
+            if (s[i] == '&') {
+                std::uint32_t cp = 0;
+                if (const std::size_t used = decodeReference(s.substr(i), cp)) {
+                    if (m_utf8)
+                        appendUtf8(decoded, cp);
+                    else if (cp < 0x80)
+                        decoded += static_cast<char>(cp);
+                    else {
+                        std::string one;
+                        appendUtf8(one, cp);
+                        decoded += utf8ToAnsi(one);
+                    }
+                    i += used;
+                    continue;
+                }
+            }
+            decoded += s[i++];
+        }
+        out = m_utf8 ? utf8ToAnsi(decoded) : std::move(decoded);
+    }
+
+    std::string text(const char* raw) const
+    {
+        std::string out;
+        decodeText(raw, out);
+        return out;
+    }
+
+    Value number(const char* raw) const
+    {
+        std::optional<double> n;
+        if (std::strchr(raw, '&'))
+            n = parsePacketNumber(text(raw));
+        else
+            n = parsePacketNumber(raw);
+        if (!n)
+            return Value{};
+        return *n;
+    }
+
+private:
+    static bool isAscii(std::string_view s)
+    {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
+    bool m_utf8;
+};
+
+// Text between markup may only be blanks and control characters.
+void checkChildText(const pugi::xml_node& node)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata)
+            continue;
+        for (const char* p = child.value(); *p; ++p)
+            if (!isSkippable(static_cast<unsigned char>(*p)))
+                throwPacketMismatch();
+    }
+}
+
+pugi::xml_node requiredChild(const pugi::xml_node& parent, const char* name)
+{
+    const pugi::xml_node child = parent.child(name);
+    if (!child)
+        throwPacketMismatch();
+    return child;
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+struct ReadField {
+    FieldDef def;
+    std::string rawName;  // as ROW attributes spell it
+};
+
+ReadField readFieldDef(const XmlPacketReader& reader, const pugi::xml_node& node)
+{
+    ReadField f;
+    const char* name = nullptr;
+    const char* tagName = nullptr;
+    const char* type = nullptr;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view attr = a.name();
+        if (attr == "attrname")
+            name = a.value();
+        else if (attr == "tagname")
+            tagName = a.value();
+        else if (attr == "fieldtype")
+            type = a.value();
+        else if (attr == "WIDTH")
+            f.def.width = static_cast<int>(std::min<std::uint64_t>(
+                parseUnsigned(reader.text(a.value())).value_or(0), std::numeric_limits<int>::max()));
+        else if (attr == "SUBTYPE")
+            f.def.subtype = reader.text(a.value());
+        else {
+            static constexpr std::pair<std::string_view, int> kFlags[] = {
+                {"hidden", 1}, {"readonly", 2}, {"required", 4}, {"linkfield", 8}};
+            for (const auto& [flagName, flag] : kFlags)
+                if (attr == flagName && equalsIgnoringCase(reader.text(a.value()), "true"))
+                    f.def.attributes |= flag;
+        }
+    }
+    if (!name)
+        name = tagName;
+    if (!name)
+        throwPacketMismatch();
+    // A tagname names the ROW attribute when the field's own name cannot.
+    f.rawName = tagName ? tagName : name;
+    f.def.name = reader.text(name);
+    if (f.def.name.size() > kMaxNameLength)
+        f.def.name.resize(kMaxNameLength);
+    if (!type)
+        throwInvalidFieldType();
+    const FieldTypeInfo* info = findFieldType(reader.text(type));
+    if (!info)
+        throwInvalidFieldType();
+    f.def.xmlType = std::string(info->xmlName);
+    return f;
+}
+
+std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const char* raw)
+{
+    const std::string text = reader.text(raw);
+    std::vector<std::uint32_t> numbers;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (isSkippable(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !isSkippable(static_cast<unsigned char>(text[end])))
+            ++end;
+        const auto n = parseUnsigned(std::string_view(text).substr(i, end - i));
+        if (!n || *n > std::numeric_limits<std::uint32_t>::max())
+            throwPacketMismatch();
+        numbers.push_back(static_cast<std::uint32_t>(*n));
+        i = end;
+    }
+    if (numbers.size() % 3 != 0)
+        throwPacketMismatch();
+    std::vector<ChangeLogEntry> log;
+    log.reserve(numbers.size() / 3);
+    for (std::size_t k = 0; k < numbers.size(); k += 3)
+        log.push_back({numbers[k], numbers[k + 1], numbers[k + 2]});
+    return log;
+}
+
+Value readValue(const XmlPacketReader& reader, const FieldDef& def, const char* raw)
+{
+    switch (def.family()) {
+    case FieldFamily::Text:
+        return reader.text(raw);
+    case FieldFamily::Number:
+        return reader.number(raw);
+    case FieldFamily::Other:
+        break;
+    }
+    if (def.xmlType[0] == 'i' || def.xmlType[0] == 'u')
+        return reader.number(raw);
+    return reader.text(raw);
+}
+
+std::uint8_t readRowState(const XmlPacketReader& reader, const char* raw)
+{
+    const auto n = parseUnsigned(reader.text(raw));
+    if (!n || *n > 255)
+        throwPacketMismatch();
+    return static_cast<std::uint8_t>(*n);
+}
+
+} // namespace
+
+DataPacket readXmlPacket(std::string_view bytes)
+{
+    std::size_t start = 0;
+    const bool bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
+        start = 3;
+    while (start < bytes.size() && isSkippable(static_cast<unsigned char>(bytes[start])))
+        ++start;
+    if (start >= bytes.size() || bytes[start] != '<')
+        throwPacketMismatch();
+    const std::string_view body = bytes.substr(start);
+    const bool utf8 = bom || (equalsIgnoringCase(declaredEncoding(body), "UTF-8") && isValidUtf8(bytes));
+    const XmlPacketReader reader(utf8);
+
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(body.data(), body.size(), pugi::parse_minimal, pugi::encoding_utf8);
+    if (!parsed)
+        throwPacketMismatch();
+    checkChildText(doc);
+    const pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "DATAPACKET") != 0)
+        throwPacketMismatch();
+    for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element)
+            throwPacketMismatch();
+    checkChildText(root);
+
+    const pugi::xml_node metadata = requiredChild(root, "METADATA");
+    checkChildText(metadata);
+    const pugi::xml_node fieldsNode = requiredChild(metadata, "FIELDS");
+    checkChildText(fieldsNode);
+    const pugi::xml_node rowData = requiredChild(root, "ROWDATA");
+    checkChildText(rowData);
+
+    DataPacket packet;
+    std::vector<std::string> rawNames;
+    for (pugi::xml_node f = fieldsNode.child("FIELD"); f; f = f.next_sibling("FIELD")) {
+        ReadField field = readFieldDef(reader, f);
+        rawNames.push_back(std::move(field.rawName));
+        packet.fields.push_back(std::move(field.def));
+    }
+    if (const pugi::xml_node params = metadata.child("PARAMS"))
+        if (const pugi::xml_attribute log = params.attribute("CHANGE_LOG"))
+            packet.changeLog = readChangeLog(reader, log.value());
+
+    const std::size_t columns = packet.fields.size();
+    std::vector<unsigned char> seen(columns);
+    for (pugi::xml_node rowNode = rowData.child("ROW"); rowNode; rowNode = rowNode.next_sibling("ROW")) {
+        Row row(columns);
+        std::uint8_t state = 0;
+        std::fill(seen.begin(), seen.end(), 0);
+        std::size_t expected = 0; // attributes usually follow the field order
+        for (pugi::xml_attribute a = rowNode.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            std::size_t column = columns;
+            if (expected < columns && rawNames[expected] == name) {
+                column = expected;
+            } else if (std::strcmp(name, "RowState") == 0) {
+                state = readRowState(reader, a.value());
+                continue;
+            } else {
+                for (std::size_t c = 0; c < columns; ++c)
+                    if (rawNames[c] == name) {
+                        column = c;
+                        break;
+                    }
+            }
+            if (column == columns || seen[column])
+                continue;
+            seen[column] = 1;
+            row[column] = readValue(reader, packet.fields[column], a.value());
+            expected = column + 1;
+        }
+        packet.rows.push_back(std::move(row));
+        packet.rowStates.push_back(state);
+    }
+
+    validateChangeLog(packet);
+    return packet;
+}
+
+} // namespace filbrac

@@ -1,0 +1,38 @@
+#include "Udm.h"
+
+namespace filbrac {
+
+Tdm* dm = nullptr;
+
+Tdm::Tdm(std::string programFolder) : m_programFolder(std::move(programFolder))
+{
+    tcategoriesCategories = &tcategories.addField<TStringField>("Categories", 30);
+    tcoursesCategories = &tcourses.addField<TStringField>("Categories", 30);
+    tcoursesProduits = &tcourses.addField<TStringField>("Produits", 50);
+    tcoursesPrix = &tcourses.addField<TCurrencyField>("Prix");
+    tcoursesQte = &tcourses.addField<TFloatField>("Qte");
+    tcoursesPrix_Total = &tcourses.addField<TCurrencyField>("Prix_Total", true);
+    tproduitsCategories = &tproduits.addField<TStringField>("Categories", 30);
+    tproduitsProduits = &tproduits.addField<TStringField>("Produits", 50);
+    tproduitsPrix = &tproduits.addField<TCurrencyField>("Prix");
+
+    dscategories.setDataSet(&tcategories);
+    dsproduits.setDataSet(&tproduits);
+    dscourses.setDataSet(&tcourses);
+    tproduits.setIndexFieldNames("Categories");
+    tproduits.setMasterSource(&dscategories, "Categories");
+    tcourses.OnCalcFields = [this](TClientDataSet& dataSet) { tcoursesCalcFields(dataSet); };
+
+    // Open and empty: a packet of the tables' own fields.
+    tcategories.setActive(true);
+    tcourses.setActive(true);
+    tproduits.setActive(true);
+}
+
+void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
+{
+    (void)DataSet;
+    tcoursesPrix_Total->setAsFloat(tcoursesPrix->AsFloat() * tcoursesQte->AsFloat());
+}
+
+} // namespace filbrac

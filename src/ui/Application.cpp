@@ -1,0 +1,87 @@
+#include "Application.h"
+
+#include "ErrorBox.h"
+#include "Pictures.h"
+
+#include <QHelpEvent>
+#include <QIcon>
+#include <QProxyStyle>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace filbrac::ui {
+
+namespace {
+
+// Hints show after the pointer has rested 500 ms.
+class HintTimingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return hintPauseMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Shows a widget's own hint for 2500 ms (Qt's default depends on the text's length).
+class HintDuration : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->toolTip().isEmpty())
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), widget->toolTip(), widget, {}, hintHidePauseMs);
+        return true;
+    }
+};
+
+} // namespace
+
+QString titleFromProgramPath(const QString& programPath)
+{
+    const qsizetype folderEnd = std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\'));
+    QString name = programPath.mid(folderEnd + 1);
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+void installHintTiming(QApplication& app)
+{
+    QApplication::setStyle(new HintTimingStyle);
+    app.installEventFilter(new HintDuration(&app));
+}
+
+FilbracApplication::FilbracApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(titleFromProgramPath(applicationFilePath()));
+    installHintTiming(*this);
+    const QIcon icon = programIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+}
+
+bool FilbracApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showError(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace filbrac::ui

@@ -1,0 +1,159 @@
+#include "DataSetModel.h"
+
+#include "ClientDataSet.h"
+#include "Field.h"
+
+namespace filbrac::ui {
+
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DataSetModel::setSource(filbrac::TClientDataSet* dataSet, std::vector<Column> columns)
+{
+    beginResetModel();
+    m_dataSet = dataSet;
+    m_columns = std::move(columns);
+    m_rows = liveRowCount();
+    endResetModel();
+}
+
+int DataSetModel::columnOf(const filbrac::TField* field) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field == field)
+            return int(i);
+    return -1;
+}
+
+bool DataSetModel::active() const
+{
+    return m_dataSet && m_dataSet->Active();
+}
+
+int DataSetModel::liveRowCount() const
+{
+    if (!active())
+        return 0;
+    try {
+        return m_dataSet->displayRowCount();
+    } catch (...) {
+        return 0;
+    }
+}
+
+int DataSetModel::currentRow() const
+{
+    if (!active())
+        return -1;
+    const int row = m_dataSet->RecNo();
+    return row < m_rows ? row : -1;
+}
+
+void DataSetModel::refreshRows()
+{
+    const int rows = liveRowCount();
+    // Row-count changes are told as rows added or removed at the end rather
+    // than as a reset, so the views keep their column sizes and order.
+    if (rows < m_rows) {
+        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    } else if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+    if (m_rows > 0 && !m_columns.empty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+    refreshMarker();
+}
+
+void DataSetModel::refreshRow(int row)
+{
+    if (row >= 0 && row < m_rows && !m_columns.empty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+void DataSetModel::refreshMarker()
+{
+    if (m_rows > 0)
+        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= int(m_columns.size()))
+        return {};
+    const Column& column = m_columns[std::size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (!column.field || !active() || index.row() >= liveRowCount())
+            return QString();
+        try {
+            const auto value = m_dataSet->valueAt(index.row(), *column.field);
+            return QString::fromStdString(column.field->displayText(value));
+        } catch (...) {
+            return QString();   // a row that vanished under the view
+        }
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (column.font)
+            return *column.font;
+        return {};
+    case Qt::ForegroundRole:
+        if (column.color)
+            return *column.color;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role != Qt::DisplayRole || section != currentRow())
+            return {};
+        switch (m_dataSet->State()) {
+        case filbrac::DataSetState::dsInsert: return QStringLiteral("*");
+        case filbrac::DataSetState::dsEdit: return QStringLiteral("I");
+        default: return QStringLiteral("\u25b6");
+        }
+    }
+    if (section < 0 || section >= int(m_columns.size()))
+        return {};
+    const Column& column = m_columns[std::size_t(section)];
+    switch (role) {
+    case Qt::DisplayRole: return column.title;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(column.titleAlignment | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (column.titleFont)
+            return *column.titleFont;
+        return {};
+    case Qt::ForegroundRole:
+        if (column.titleColor)
+            return *column.titleColor;
+        return {};
+    default: return {};
+    }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+} // namespace filbrac::ui

@@ -1,0 +1,28 @@
+#pragma once
+// The program's own pictures, drawn as SVG and compiled in under ":/filbrac/".
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+namespace filbrac::ui {
+
+// The shopping trolley full of groceries on its cloud (500 x 500, transparent around it).
+inline const QString trolleyPicture = QStringLiteral(":/filbrac/trolley.svg");
+// The same trolley redrawn on the pixel grid for 16 x 16 icons.
+inline const QString trolleySmallPicture = QStringLiteral(":/filbrac/trolley16.svg");
+// The main window's banner (318 x 91).
+inline const QString bannerPicture = QStringLiteral(":/filbrac/banner.svg");
+// Speech bubbles with a blue "i" and a blue "?" for the two small buttons (16 x 16).
+inline const QString infoPicture = QStringLiteral(":/filbrac/info16.svg");
+inline const QString helpPicture = QStringLiteral(":/filbrac/help16.svg");
+
+// Renders an SVG resource stretched to size (proportions not kept), sharp on a
+// screen with the given device pixel ratio (0: the application's). Results are
+// cached. Returns a null pixmap when the resource is missing or not valid SVG.
+QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRatio = 0);
+
+// The program icon: the trolley at 16 (pixel-grid drawing) to 256 pixels.
+QIcon programIcon();
+
+} // namespace filbrac::ui

@@ -1,0 +1,250 @@
+// The engine's headers come before Qt's: ClientDataSet.h names a member
+// `slots`, which Qt defines as a macro.
+#include "Collation.h"
+#include "Udm.h"
+
+#include "Startup.h"
+
+#include "Application.h"
+#include "ErrorBox.h"
+#include "Uapropos.h"
+#include "Uparametres.h"
+#include "Uprincipal.h"
+#include "Ureport.h"
+#include "Urestauration.h"
+#include "Usaisiecategories.h"
+#include "Usaisieproduits.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QTranslator>
+
+#include <array>
+#include <vector>
+
+namespace filbrac::ui {
+
+namespace {
+
+// An amount as the locale writes it, reduced to a shape: "$" for the symbol,
+// "1" for the digits, "-" for the sign, " " for any blank.
+QString currencyShape(const QLocale& locale, double amount)
+{
+    QString text = locale.toCurrencyString(amount, QStringLiteral("$"), 0);
+    text.replace(locale.toString(1), QStringLiteral("1"));
+    text.replace(locale.negativeSign(), QStringLiteral("-"));
+    QString shape;
+    for (QChar c : text) {
+        if (c.isSpace())
+            shape += u' ';
+        else if (c.category() != QChar::Other_Format)  // bidi marks
+            shape += c;
+    }
+    return shape;
+}
+
+int indexOfShape(const QString& shape, const QStringList& shapes, int fallback)
+{
+    const int i = int(shapes.indexOf(shape));
+    return i >= 0 ? i : fallback;
+}
+
+// The Tahoma files shipped by Debian's fonts-wine package.
+constexpr std::array tahomaFiles{"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+
+// Closing the main window, however it is asked, ends the program.
+class QuitOnClose : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            QCoreApplication::quit();
+        return false;
+    }
+};
+
+void focusFirstControl(QWidget& window)
+{
+    for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&window)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+filbrac::FormatSettings formatSettingsFor(const QLocale& locale)
+{
+    filbrac::FormatSettings s;
+    const QString point = locale.decimalPoint();
+    s.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
+    s.thousandSeparator = locale.groupSeparator().toStdString();
+    s.currencySymbol = locale.currencySymbol(QLocale::CurrencySymbol).toStdString();
+
+    const QString one = locale.toCurrencyString(1.0, QStringLiteral("$"));
+    const qsizetype at = one.indexOf(point);
+    s.currencyDecimals = 0;
+    for (qsizetype i = at + 1; at >= 0 && i < one.size() && one[i].isDigit(); ++i)
+        ++s.currencyDecimals;
+
+    static const QStringList positive{"$1", "1$", "$ 1", "1 $"};
+    static const QStringList negative{"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
+                                      "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+    const QString pos = currencyShape(locale, 1.0);
+    s.currencyFormat = indexOfShape(pos, positive, pos.startsWith(u'$') ? 0 : 3);
+    s.negCurrencyFormat = indexOfShape(currencyShape(locale, -1.0), negative, s.currencyFormat == 0 ? 1 : 8);
+    return s;
+}
+
+void applyLocale(const QLocale& locale)
+{
+    filbrac::setFormatSettings(formatSettingsFor(locale));
+    filbrac::setCollationLocale(locale.name().toStdString());
+}
+
+void installQtTranslations(QApplication& app, const QLocale& locale)
+{
+    if (locale.language() != QLocale::French)
+        return;
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+void setupFonts(QApplication& app)
+{
+    bool haveTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
+    if (!haveTahoma) {
+        for (const char* file : tahomaFiles)
+            if (QFile::exists(QString::fromUtf8(file)) && QFontDatabase::addApplicationFont(QString::fromUtf8(file)) >= 0)
+                haveTahoma = true;
+    }
+    if (!haveTahoma)
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitutions(QStringLiteral("Elephant"), {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")});
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    app.setFont(font);
+}
+
+// Undoes the creation steps in reverse, also when a later step failed.
+struct ApplicationObjects::Destroyers {
+    std::vector<std::function<void()>> steps;
+    ~Destroyers()
+    {
+        while (!steps.empty()) {
+            steps.back()();
+            steps.pop_back();
+        }
+    }
+};
+
+namespace {
+
+// Creates one window, sets its program-wide reference and arranges its end.
+template <class Window>
+void createWindow(Window*& reference, QWidget* parent, std::vector<std::function<void()>>& destroyers)
+{
+    reference = new Window(parent);
+    reference->hide();
+    destroyers.push_back([&reference] {
+        delete reference;
+        reference = nullptr;
+    });
+}
+
+} // namespace
+
+ApplicationObjects::ApplicationObjects(const std::string& programFolder, const StartupObserver& observer)
+    : m_destroyers(std::make_unique<Destroyers>())
+{
+    auto& destroyers = m_destroyers->steps;
+    auto created = [&](const char* reference) {
+        if (observer)
+            observer(reference);
+    };
+
+    frmprincipal = new Tfrmprincipal;
+    destroyers.push_back([] {
+        delete frmprincipal;
+        frmprincipal = nullptr;
+    });
+    frmprincipal->installEventFilter(new QuitOnClose(frmprincipal));
+    created("frmprincipal");
+    guarded([] { frmprincipal->FormCreate(); });
+
+    filbrac::dm = new filbrac::Tdm(programFolder);
+    destroyers.push_back([] {
+        delete filbrac::dm;
+        filbrac::dm = nullptr;
+    });
+    created("dm");
+    guarded([] { frmprincipal->bindDataStore(); });
+    guarded([] { filbrac::dm->DataModuleCreate(); });
+
+    createWindow(frmsauvegarde, frmprincipal, destroyers);
+    created("frmsauvegarde");
+    createWindow(frmsaisiecategories, frmprincipal, destroyers);
+    created("frmsaisiecategories");
+    createWindow(frmsaisieproduits, frmprincipal, destroyers);
+    created("frmsaisieproduits");
+    createWindow(frmrestauration, frmprincipal, destroyers);
+    created("frmrestauration");
+    // The report host is a plain widget: without a parent, so it stays a window of its own.
+    createWindow(frmreport, nullptr, destroyers);
+    created("frmreport");
+    createWindow(frmapropos, frmprincipal, destroyers);
+    created("frmapropos");
+}
+
+ApplicationObjects::~ApplicationObjects() = default;
+
+void ApplicationObjects::showMainWindow()
+{
+    guarded([] { frmprincipal->FormShow(); });
+    if (QScreen* screen = frmprincipal->screen()) {
+        QRect frame = frmprincipal->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        frmprincipal->move(frame.topLeft());
+    }
+    frmprincipal->show();
+    frmprincipal->activateWindow();
+    focusFirstControl(*frmprincipal);
+}
+
+int runFilbrac(QApplication& app, const StartupOptions& options)
+{
+    try {
+        applyLocale(options.locale);
+        installQtTranslations(app, options.locale);
+        setupFonts(app);
+        ApplicationObjects objects(options.programFolder, options.observer);
+        objects.showMainWindow();
+        app.exec();
+        return 0;
+    } catch (...) {
+        showFatalError(std::current_exception());
+        return 1;
+    }
+}
+
+int runFilbrac(FilbracApplication& app)
+{
+    StartupOptions options;
+    options.programFolder = (QCoreApplication::applicationDirPath() + u'/').toStdString();
+    return runFilbrac(app, options);
+}
+
+} // namespace filbrac::ui

@@ -1,0 +1,66 @@
+#pragma once
+// The program's start-up: the application's settings from the user's locale,
+// then the data store and every window in their fixed order, the main window
+// shown, the event loop, and the end.
+#include "FormatSettings.h"
+
+#include <QLocale>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QApplication;
+
+namespace filbrac::ui {
+
+class FilbracApplication;
+
+// The engine's number settings as the locale writes numbers and amounts.
+filbrac::FormatSettings formatSettingsFor(const QLocale& locale);
+// Hands the locale's number settings and collation to the engine.
+void applyLocale(const QLocale& locale);
+// Qt's own French texts (context menus, standard dialogs) under a French locale.
+void installQtTranslations(QApplication& app, const QLocale& locale);
+// Tahoma (from the fonts-wine package when installed, else the system's sans),
+// Arial and Elephant substitutes, and Tahoma 15 px as the application font.
+void setupFonts(QApplication& app);
+
+// Told each program-wide reference ("frmprincipal", "dm", ...) right after
+// its object is created.
+using StartupObserver = std::function<void(const char* reference)>;
+
+// The data store and the windows, created in start-up order and destroyed
+// last-created first; each program-wide reference is set while it lives.
+// A creation handler's error goes to the error box and start-up goes on; any
+// other error escapes the constructor (and what was built is destroyed).
+class ApplicationObjects {
+public:
+    // `programFolder` ends with a separator.
+    explicit ApplicationObjects(const std::string& programFolder, const StartupObserver& observer = {});
+    ~ApplicationObjects();
+    ApplicationObjects(const ApplicationObjects&) = delete;
+    ApplicationObjects& operator=(const ApplicationObjects&) = delete;
+
+    // Runs the main window's show handler (an error there does not stop the
+    // showing), shows it centred and focuses its first focusable control.
+    void showMainWindow();
+
+private:
+    struct Destroyers;
+    std::unique_ptr<Destroyers> m_destroyers;
+};
+
+struct StartupOptions {
+    std::string programFolder;          // ends with a separator
+    QLocale locale = QLocale::system();
+    StartupObserver observer;
+};
+
+// Start-up, event loop and end. Returns 0 when the loop ends; an error outside
+// every handler shows the fatal box and returns 1.
+int runFilbrac(QApplication& app, const StartupOptions& options);
+// The program itself: the executable's folder and the user's locale.
+int runFilbrac(FilbracApplication& app);
+
+} // namespace filbrac::ui

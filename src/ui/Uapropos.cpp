@@ -1,0 +1,5 @@
+#include "Uapropos.h"
+
+Tfrmapropos* frmapropos = nullptr;
+
+Tfrmapropos::Tfrmapropos(QWidget* parent) : FixedDialog(parent) {}

@@ -1,0 +1,5 @@
+#include "Uparametres.h"
+
+Tfrmsauvegarde* frmsauvegarde = nullptr;
+
+Tfrmsauvegarde::Tfrmsauvegarde(QWidget* parent) : FixedDialog(parent) {}

@@ -1,0 +1,5 @@
+#include "Urestauration.h"
+
+Tfrmrestauration* frmrestauration = nullptr;
+
+Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent) {}

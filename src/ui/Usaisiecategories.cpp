@@ -1,0 +1,5 @@
+#include "Usaisiecategories.h"
+
+Tfrmsaisiecategories* frmsaisiecategories = nullptr;
+
+Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent) {}

@@ -1,0 +1,5 @@
+#include "Usaisieproduits.h"
+
+Tfrmsaisieproduits* frmsaisieproduits = nullptr;
+
+Tfrmsaisieproduits::Tfrmsaisieproduits(QWidget* parent) : FixedDialog(parent) {}

@@ -1,0 +1,130 @@
+// Field values: text storage, number texts, display and edit texts, and
+// the calculated line total.
+#include "Errors.h"
+#include "table_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace filbrac;
+using namespace filbrac::test;
+
+namespace {
+
+class Fields : public ::testing::Test, protected DataStoreFixture {
+protected:
+    void SetUp() override { store.tcourses.Append(); }
+};
+
+TEST_F(Fields, TextIsStoredCutAndTrimmedInTheAnsiCodePage)
+{
+    struct Case {
+        std::string typed;
+        std::string stored; // Windows-1252 bytes
+    };
+    const std::vector<Case> cases = {
+        {std::string(35, 'a'), std::string(30, 'a')},
+        {"Fruits  ", "Fruits"},
+        {"  Fruits", "  Fruits"},
+        {"", ""},
+        {std::string("Pain\0Co", 7), "Pain"},
+        {"L\u00e9gumes", "L\xe9gumes"},
+        {"\u20ac", "\x80"},
+        {"\u4e2d", "?"},
+        {std::string(29, 'a') + "  b", std::string(29, 'a')},
+    };
+    TField& f = *store.tcoursesCategories;
+    for (const Case& c : cases) {
+        f.setAsString(c.typed);
+        EXPECT_EQ(f.value(), Value(c.stored)) << c.typed;
+    }
+    EXPECT_FALSE(f.IsNull()); // the empty text is a value
+    f.Clear();
+    EXPECT_TRUE(f.IsNull());
+    EXPECT_EQ(f.AsString(), "");
+}
+
+TEST_F(Fields, NumbersReadAndWriteWithTheLocaleSeparator)
+{
+    TField& qte = *store.tcoursesQte;
+    const std::vector<std::pair<std::string, double>> accepted = {
+        {"1,5", 1.5}, {"  -2,25E1 ", -22.5}, {"+3", 3}, {",5", 0.5}, {"7,", 7}, {"1e3", 1000},
+    };
+    for (const auto& [typed, expected] : accepted) {
+        qte.setAsString(typed);
+        EXPECT_DOUBLE_EQ(qte.AsFloat(), expected) << typed;
+    }
+    for (const char* typed : {"1.5", "abc", " ", "1,5,5", "E5", "1 000"}) {
+        qte.setAsFloat(4);
+        EXPECT_THROW(qte.setAsString(typed), DatabaseError) << typed;
+        EXPECT_DOUBLE_EQ(qte.AsFloat(), 4) << typed;
+    }
+    qte.setAsString("");
+    EXPECT_TRUE(qte.IsNull());
+    EXPECT_EQ(qte.AsFloat(), 0.0);
+    EXPECT_EQ(qte.AsCurrency(), 0);
+
+    const std::vector<std::pair<double, std::string>> written = {
+        {2, "2"}, {1.5, "1,5"}, {0.0001, "0,0001"}, {0.00001, "1E-5"}, {1.5e20, "1,5E20"},
+    };
+    for (const auto& [v, text] : written) {
+        qte.setAsFloat(v);
+        EXPECT_EQ(qte.AsString(), text);
+    }
+}
+
+TEST_F(Fields, DisplayAndEditTextsByKind)
+{
+    store.tcoursesPrix->setAsFloat(12.5);
+    store.tcoursesQte->setAsFloat(1.5);
+    EXPECT_EQ(store.tcoursesPrix->DisplayText(), "12,50 \u20ac");
+    EXPECT_EQ(store.tcoursesPrix->EditText(), "12,50");
+    EXPECT_EQ(store.tcoursesPrix->AsString(), "12,5");
+    EXPECT_EQ(store.tcoursesQte->DisplayText(), "1,5");
+    EXPECT_EQ(store.tcoursesQte->EditText(), "1,5");
+    EXPECT_EQ(store.tcoursesPrix_Total->DisplayText(), "18,75 \u20ac");
+    EXPECT_EQ(store.tcoursesProduits->DisplayText(), "");
+    EXPECT_EQ(store.tcoursesProduits->displayText(Value{std::string("Cr\xe8me")}), "Cr\u00e8me");
+
+    EXPECT_EQ(store.tcoursesPrix->DefaultAlignment(), Alignment::Right);
+    EXPECT_EQ(store.tcoursesProduits->DefaultAlignment(), Alignment::Left);
+    for (char32_t c : {U'0', U'9', U'+', U'-', U'E', U'e', U','})
+        EXPECT_TRUE(store.tcoursesQte->isValidChar(c)) << static_cast<int>(c);
+    for (char32_t c : {U'.', U'a', U' ', U'\u20ac'})
+        EXPECT_FALSE(store.tcoursesQte->isValidChar(c)) << static_cast<int>(c);
+    EXPECT_TRUE(store.tcoursesProduits->isValidChar(U'\u00e9'));
+}
+
+TEST_F(Fields, LineTotalIsTheDoubleProductNeverNull)
+{
+    TField& total = *store.tcoursesPrix_Total;
+    EXPECT_FALSE(total.IsNull());
+    EXPECT_EQ(total.AsFloat(), 0.0);
+
+    struct Case {
+        const char* prix;
+        const char* qte;
+        double total;
+        std::int64_t amount;
+    };
+    const std::vector<Case> cases = {
+        {"0,1", "3", 0.30000000000000004, 3000},
+        {"2,1", "1,5", 2.1 * 1.5, 31500},
+        {"0,99", "0,333", 0.99 * 0.333, 3297},
+        {"2,5", "", 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        store.tcoursesPrix->setAsString(c.prix);
+        store.tcoursesQte->setAsString(c.qte); // recomputed on each assignment
+        EXPECT_EQ(total.AsFloat(), c.total) << c.prix << " x " << c.qte;
+        EXPECT_EQ(total.AsCurrency(), c.amount) << c.prix << " x " << c.qte;
+    }
+
+    store.tcoursesQte->setAsString("3");
+    store.tcourses.Post();
+    EXPECT_EQ(total.AsFloat(), 7.5);           // the current row, read back
+    EXPECT_EQ(store.tcourses.packet().fields.size(), 4u); // never stored
+    EXPECT_EQ(store.tcourses.slots()[0].size(), 4u);
+}
+
+} // namespace
