@@ -5,16 +5,20 @@
 #include "PacketIO.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace filbrac::fuzz {
 
-inline void check(bool condition)
+inline void checkAt(bool condition, const char* what, int line)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "packet check failed at line %d: %s\n", line, what);
         std::abort();
+    }
 }
+#define check(condition) checkAt((condition), #condition, __LINE__)
 
 inline bool sameNumber(double a, double b, bool exact)
 {
@@ -25,7 +29,8 @@ inline bool sameNumber(double a, double b, bool exact)
         return false;
     if (a == b)
         return true;
-    return std::fabs(a - b) <= 4e-16 * std::max(std::fabs(a), std::fabs(b));
+    // 16 digits rounded, then read to the nearest double.
+    return std::fabs(a - b) <= 7e-16 * std::max(std::fabs(a), std::fabs(b)) || std::fabs(a - b) <= 1e-323;
 }
 
 // `exact`: numbers keep their bits (binary form); otherwise 16 digits.
@@ -34,7 +39,9 @@ inline void checkSameContent(const DataPacket& a, const DataPacket& b, bool exac
     check(a.fields.size() == b.fields.size());
     for (std::size_t i = 0; i < a.fields.size(); ++i) {
         check(a.fields[i].name == b.fields[i].name);
-        check(a.fields[i].family() == b.fields[i].family());
+        // Dates, times and the like have no binary column type of their own and come back as text.
+        if (a.fields[i].family() != FieldFamily::Other)
+            check(a.fields[i].family() == b.fields[i].family());
         check(a.fields[i].isCurrency() == b.fields[i].isCurrency());
     }
     check(a.changeLog == b.changeLog);
@@ -50,8 +57,11 @@ inline void checkSameContent(const DataPacket& a, const DataPacket& b, bool exac
                 // NaN only comes from raw binary bits; XML writes it as no number.
                 if (!exact && std::isnan(*dx))
                     check(!dy);
-                else
-                    check(dy && sameNumber(*dx, *dy, exact));
+                else if (!dy || !sameNumber(*dx, *dy, exact)) {
+                    std::fprintf(stderr, "row %zu column %zu: %.17g became %.17g (%s)\n", r, c, *dx,
+                                 dy ? *dy : -1.0, exact ? "binary" : "xml");
+                    check(false);
+                }
             } else if (const auto* sx = std::get_if<std::string>(&x)) {
                 const auto* sy = std::get_if<std::string>(&y);
                 check(sy && *sy == sx->substr(0, exact ? std::string::npos : sx->find('\0')));

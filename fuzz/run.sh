@@ -11,7 +11,7 @@ build="build/fuzz"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
   -DFILBRAC_BUILD_TESTS=OFF -DFILBRAC_BUILD_FUZZERS=ON >/dev/null
@@ -23,7 +23,7 @@ for form in xml binary; do
   mkdir -p "$corpus" "$build/findings/$form"
   cp -n tests/data/fixtures/* "$corpus"/ 2>/dev/null || true
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  nice "$build/fuzz_packet_$form" "$corpus" \
+  nice "$build/fuzz/fuzz_packet_$form" "$corpus" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$build/findings/$form/" -print_final_stats=1 \
     >"$build/fuzz_packet_$form.log" 2>&1 &

@@ -809,7 +809,9 @@ void TClientDataSet::setRecNo(int displayRow)
             while (pos < d.order.size() && d.order.at(pos) != target)
                 ++pos;
         } else if (pos > 0 && d.order.at(pos - 1) == target) {
-            --pos;
+            --pos; // a dropped new row stood in front
+        } else if (pos + 1 < d.order.size() && d.order.at(pos + 1) == target) {
+            ++pos; // a posted new row now stands in front
         } else {
             pos = d.order.find(target);
         }

@@ -79,10 +79,9 @@ std::uint16_t prefixSizeFor(std::uint64_t length)
 Column columnOf(const FieldDef& field)
 {
     const std::string& t = field.xmlType;
-    if (t == "r8")
+    // Single-precision columns are written as doubles: their values may hold more.
+    if (t == "r8" || t == "r4")
         return {kFloat, 8};
-    if (t == "r4")
-        return {kFloat, 4};
     static constexpr std::pair<std::string_view, Column> kIntegers[] = {
         {"i1", {kSigned, 1}}, {"i2", {kSigned, 2}}, {"i4", {kSigned, 4}}, {"i8", {kSigned, 8}},
         {"ui1", {kUnsigned, 1}}, {"ui2", {kUnsigned, 2}}, {"ui4", {kUnsigned, 4}}};
@@ -251,7 +250,7 @@ std::string textParam(const Param& p)
 FieldDef fieldOf(const std::string& name, std::uint16_t type, std::uint16_t size, Column& column)
 {
     FieldDef f;
-    f.name = name.substr(0, kMaxNameLength);
+    f.name = name.substr(0, std::min(name.find('\0'), kMaxNameLength));
     column = {type, size};
     if (type == kText && isPrefixSize(size)) {
         f.xmlType = "string";

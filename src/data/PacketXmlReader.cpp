@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -303,6 +304,20 @@ std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const c
     return log;
 }
 
+// An integer column's value: whole, and within what the column can hold.
+double integerInRange(std::string_view type, double d)
+{
+    static constexpr struct {
+        std::string_view type;
+        double low, high;
+    } kRanges[] = {{"i1", -128, 127}, {"i2", -32768, 32767}, {"i4", -2147483648.0, 2147483647.0},
+                   {"i8", -9.2e18, 9.2e18}, {"ui1", 0, 255}, {"ui2", 0, 65535}, {"ui4", 0, 4294967295.0}};
+    for (const auto& range : kRanges)
+        if (range.type == type)
+            return std::clamp(std::trunc(d), range.low, range.high);
+    return d;
+}
+
 Value readValue(const XmlPacketReader& reader, const FieldDef& def, const char* raw)
 {
     switch (def.family()) {
@@ -313,8 +328,12 @@ Value readValue(const XmlPacketReader& reader, const FieldDef& def, const char* 
     case FieldFamily::Other:
         break;
     }
-    if (def.xmlType[0] == 'i' || def.xmlType[0] == 'u')
-        return reader.number(raw);
+    if (def.xmlType[0] == 'i' || def.xmlType[0] == 'u') {
+        Value v = reader.number(raw);
+        if (auto* d = std::get_if<double>(&v))
+            *d = integerInRange(def.xmlType, *d);
+        return v;
+    }
     return reader.text(raw);
 }
 

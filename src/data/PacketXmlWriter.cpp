@@ -154,7 +154,7 @@ std::vector<std::string> rowAttributeNames(const std::vector<FieldDef>& fields)
 void appendFieldDef(std::string& out, const FieldDef& field, const std::string& rowName)
 {
     out.append("<FIELD attrname=\"");
-    appendEscaped(out, field.name);
+    appendEscaped(out, std::string_view(field.name).substr(0, field.name.find('\0')));
     if (rowName != field.name) {
         out.append("\" tagname=\"");
         out.append(rowName);

@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "Pictures.h"
+#include "Pictures.h"
 
 #include <QHelpEvent>
 #include <QIcon>
@@ -69,8 +70,8 @@ FilbracApplication::FilbracApplication(int& argc, char** argv) : QApplication(ar
 {
     setApplicationName(titleFromProgramPath(applicationFilePath()));
     installHintTiming(*this);
-    const QIcon icon = programIcon();
-    if (!icon.isNull())
+    // The main window shows it on its taskbar button.
+    if (const QIcon icon = programIcon(); !icon.isNull())
         setWindowIcon(icon);
 }
 

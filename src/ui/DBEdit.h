@@ -54,6 +54,8 @@ private:
     // Puts the table into editing before a change; false when it refused.
     bool startEdit();
     void onTextEdited();
+    // The focus moved from the box to another control of its window.
+    void leaveBox();
 
     filbrac::TDataSource* m_source = nullptr;
     QString m_fieldName;

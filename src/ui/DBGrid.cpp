@@ -1,10 +1,11 @@
+// Engine headers first: ClientDataSet.h declares slots(), which Qt's keyword macro would eat.
+#include "ClientDataSet.h"
+#include "DataSource.h"
+#include "Field.h"
 #include "DBGrid.h"
 
-#include "ClientDataSet.h"
 #include "DataSetModel.h"
-#include "DataSource.h"
 #include "ErrorBox.h"
-#include "Field.h"
 #include "MessageBoxes.h"
 
 #include <QApplication>

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace filbrac {
 class TDataSource;
@@ -78,8 +79,9 @@ private:
         QString key;
         QString text;
     };
+    // Every row of the table's view (a pending new row left out), in order.
     std::vector<Entry> entries() const;
-    void refreshItems();
+    void refreshItems(const std::vector<Entry>& list);
     // Moves the table to the first row with `key`; false when none has it.
     bool locate(const QString& key);
     bool choose(const Entry& entry);

@@ -1,7 +1,8 @@
-#include "DataSetModel.h"
-
+// Engine headers first: ClientDataSet.h declares slots(), which Qt's keyword macro would eat.
 #include "ClientDataSet.h"
 #include "Field.h"
+#include "DataSetModel.h"
+
 
 namespace filbrac::ui {
 

@@ -74,8 +74,11 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (m_screen)
-            move(m_screen->availableGeometry().center() - rect().center());
+        if (m_screen) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(m_screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
     }
 
 private:

@@ -29,13 +29,12 @@ namespace filbrac::ui {
 
 namespace {
 
-// An amount as the locale writes it, reduced to a shape: "$" for the symbol,
-// "1" for the digits, "-" for the sign, " " for any blank.
-QString currencyShape(const QLocale& locale, double amount)
+// One currency unit as the locale writes it, reduced to a shape: "$" for the
+// symbol, "1" for the digits, " " for any blank.
+QString currencyShape(const QLocale& locale)
 {
-    QString text = locale.toCurrencyString(amount, QStringLiteral("$"), 0);
+    QString text = locale.toCurrencyString(1.0, QStringLiteral("$"), 0);
     text.replace(locale.toString(1), QStringLiteral("1"));
-    text.replace(locale.negativeSign(), QStringLiteral("-"));
     QString shape;
     for (QChar c : text) {
         if (c.isSpace())
@@ -96,11 +95,12 @@ filbrac::FormatSettings formatSettingsFor(const QLocale& locale)
         ++s.currencyDecimals;
 
     static const QStringList positive{"$1", "1$", "$ 1", "1 $"};
-    static const QStringList negative{"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
-                                      "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
-    const QString pos = currencyShape(locale, 1.0);
+    const QString pos = currencyShape(locale);
     s.currencyFormat = indexOfShape(pos, positive, pos.startsWith(u'$') ? 0 : 3);
-    s.negCurrencyFormat = indexOfShape(currencyShape(locale, -1.0), negative, s.currencyFormat == 0 ? 1 : 8);
+    // Qt writes negative amounts in the accounting style, "(1 €)"; the program
+    // shows the usual leading minus in the same order as a positive amount.
+    static constexpr int negativeOf[] = {1, 5, 9, 8};  // "-$1", "-1$", "-$ 1", "-1 $"
+    s.negCurrencyFormat = negativeOf[s.currencyFormat];
     return s;
 }
 

@@ -1,15 +1,370 @@
+// The engine's headers come before Qt's: ClientDataSet.h names a member
+// `slots`, which Qt defines as a macro.
+#include "FormatSettings.h"
+#include "NumberText.h"
+#include "Udm.h"
+
 #include "Uprincipal.h"
+
+#include "DBGrid.h"
+#include "DBLookupComboBox.h"
+#include "ErrorBox.h"
+#include "MessageBoxes.h"
+#include "Pictures.h"
+#include "TilePanel.h"
+#include "WrappedButton.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstdint>
+#include <limits>
+
+using filbrac::dm;
+using namespace filbrac::ui;
 
 Tfrmprincipal* frmprincipal = nullptr;
 
-Tfrmprincipal::Tfrmprincipal(QWidget* parent) : QWidget(parent)
+namespace {
+
+const QColor blue(0, 0, 255);
+const QColor red(255, 0, 0);
+const QColor moneyGreen(192, 220, 192);
+
+const QString reminderText = QStringLiteral("Inscrire la quantit\u00e9 avant d'enregistrer ! ");
+
+QFont styledFont(const QFont& base, bool bold, bool italic)
+{
+    QFont font = base;
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+// Labels size themselves to their text, from their fixed top-left corner.
+void setAutoSizeText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(styledFont(parent->font(), bold, italic));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->move(at);
+    setAutoSizeText(label, text);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& client)
+{
+    auto* button = makeButton(static_cast<QWidget*>(panel), text, QRect());
+    panel->place(button, client);
+    return button;
+}
+
+QPushButton* makePictureButton(QWidget* parent, const QString& text, const QString& picture, const QRect& geometry)
+{
+    QPushButton* button = makeButton(parent, text, geometry);
+    button->setIcon(QIcon(renderPicture(picture, {16, 16})));
+    button->setIconSize({16, 16});
+    return button;
+}
+
+QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry)
+{
+    auto* image = new QLabel(parent);
+    image->setGeometry(geometry);
+    image->setPixmap(renderPicture(picture, geometry.size()));
+    return image;
+}
+
+TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green)
+{
+    auto* panel = new TilePanel(parent);
+    panel->setGeometry(geometry);
+    if (green)
+        panel->setFillColor(moneyGreen);
+    return panel;
+}
+
+QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& geometry)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setGeometry(geometry);
+    return box;
+}
+
+} // namespace
+
+Tfrmprincipal::Tfrmprincipal(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Filbrac 1.0"));
     setFixedSize(844, 767);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+
+    // Created container by container in the window's tab order, so that the
+    // category chooser comes first in the focus chain.
+    createSelection();
+    createSideColumn();
+    createList();
+    configureGrids();
+    arrangeTabOrder();
+    bindButtons();
 }
 
-void Tfrmprincipal::FormCreate() {}
+void Tfrmprincipal::createSelection()
+{
+    GroupBox1 = makeGroupBox(this, QStringLiteral("  S\u00e9lection des articles  "), {12, 8, 561, 289});
+    DBLookupComboBox1 = new TDBLookupComboBox(GroupBox1);
+    DBLookupComboBox1->setGeometry(20, 54, 201, 26);
+    Button3 = new WrappedButton(QStringLiteral("Ajouter \u00e0 ma liste de courses"), GroupBox1);
+    Button3->setGeometry(432, 151, 105, 86);
+    Button3->setAutoDefault(false);
+    Label1 = makeLabel(GroupBox1, QStringLiteral("Cat\u00e9gories : "), {20, 30}, blue, true, true);
+    Label2 = makeLabel(GroupBox1, QStringLiteral("Articles : "), {20, 91}, blue, true, true);
+    Panel1 = makePanel(GroupBox1, {20, 113, 393, 161}, false);
+    DBGrid2 = new TDBGrid(Panel1);
+    Panel1->place(DBGrid2, {0, 0, 389, 157});
+    BitBtn1 = makePictureButton(GroupBox1, QStringLiteral(" Infos"), infoPicture, {277, 56, 108, 25});
+    BitBtn1->setCursor(Qt::PointingHandCursor);
+    BitBtn1->setToolTip(QStringLiteral("A lire pour commencer !"));
+    BitBtn2 = makePictureButton(GroupBox1, QStringLiteral(" A propos"), helpPicture, {424, 56, 113, 25});
+}
 
-void Tfrmprincipal::bindDataStore() {}
+void Tfrmprincipal::createSideColumn()
+{
+    Panel3 = makePanel(this, {592, 24, 233, 113}, true);
+    Button1 = makeButton(Panel3, QStringLiteral("Liste des cat\u00e9gories"), {26, 19, 180, 25});
+    Button2 = makeButton(Panel3, QStringLiteral("Liste des articles"), {26, 62, 180, 25});
+    Image1 = makePicture(this, trolleyPicture, {592, 168, 233, 192});
+    Image2 = makePicture(this, bannerPicture, {592, 680, 233, 65});
+}
 
-void Tfrmprincipal::FormShow() {}
+void Tfrmprincipal::createList()
+{
+    GroupBox2 = makeGroupBox(this, QStringLiteral("  Ma liste de courses  "), {12, 312, 561, 441});
+    Panel4 = makePanel(GroupBox2, {20, 40, 519, 313}, false);
+    DBGrid1 = new TDBGrid(Panel4);
+    Panel4->place(DBGrid1, {0, 0, 515, 309});
+    Button4 = makeButton(GroupBox2, QStringLiteral("Modifier"), {20, 394, 110, 25});
+    Button5 = makeButton(GroupBox2, QStringLiteral("Enregistrer"), {154, 394, 110, 25});
+    Button6 = makeButton(GroupBox2, QStringLiteral("Supprimer"), {291, 393, 110, 25});
+    Button7 = makeButton(GroupBox2, QString(), {38, 363, 110, 25});
+    Button7->hide();
+    Button12 = makeButton(GroupBox2, QStringLiteral("Effacer la liste"), {429, 392, 110, 25});
+    Label6 = makeLabel(GroupBox2, QString(), {213, 16}, red, true, true);
+    Label3 = makeLabel(GroupBox2, QStringLiteral("Montant total : "), {312, 359}, blue, true, true);
+    Label4 = makeLabel(GroupBox2, QString(), {442, 359}, red, true, false);
+
+    // Panels 2 and 5 come after the list in the window's tab order.
+    Panel2 = makePanel(this, {592, 392, 233, 121}, true);
+    Button8 = makeButton(Panel2, QStringLiteral("Sauvegarde des donn\u00e9es"), {24, 24, 180, 25});
+    Button9 = makeButton(Panel2, QStringLiteral("Restauration des donn\u00e9es"), {24, 64, 180, 25});
+    Panel5 = makePanel(this, {592, 548, 233, 111}, true);
+    Button10 = makeButton(Panel5, QStringLiteral("Imprimer la liste"), {24, 24, 180, 25});
+    Button11 = makeButton(Panel5, QStringLiteral("Quitter le programme"), {24, 63, 180, 25});
+}
+
+void Tfrmprincipal::configureGrids()
+{
+    DBGrid2->setBorder(false);
+    DBGrid2->setOptions(TGridOptions(dgEditing) | dgColumnResize | dgTabs | dgConfirmDelete | dgCancelOnExit
+                        | dgTitleClick | dgTitleHotTrack);
+    TColumn product;
+    product.fieldName = QStringLiteral("Produits");
+    product.width = 270;
+    TColumn price;
+    price.fieldName = QStringLiteral("Prix");
+    price.width = 94;
+    DBGrid2->setColumns({product, price});
+
+    DBGrid1->setBorder(false);
+    DBGrid1->setOptions(TGridOptions(dgEditing) | dgTitles | dgColumnResize | dgTabs | dgConfirmDelete
+                        | dgCancelOnExit | dgTitleClick | dgTitleHotTrack);
+    const QFont titleFont = styledFont(font(), true, true);
+    auto column = [&](const char* field, const QString& title, Qt::Alignment alignment, int width) {
+        TColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.titleCaption = title;
+        c.titleAlignment = alignment;
+        c.titleFont = titleFont;
+        c.titleColor = blue;
+        c.width = width;
+        c.alignment = alignment;
+        return c;
+    };
+    TColumn articles = column("Produits", QStringLiteral("Articles"), Qt::AlignLeft, 270);
+    articles.alignment.reset();
+    articles.font = font();
+    articles.color = QColor(Qt::black);
+    DBGrid1->setColumns({articles,
+                         column("Prix", QString(), Qt::AlignHCenter, -1),
+                         column("Qte", QString(), Qt::AlignHCenter, 40),
+                         column("Prix_Total", QStringLiteral("Total"), Qt::AlignHCenter, 94)});
+}
+
+void Tfrmprincipal::arrangeTabOrder()
+{
+    // Window: GroupBox1, Panel3, GroupBox2, Panel2, Panel5; then within each.
+    const QWidget* chain[] = {DBLookupComboBox1, Button3, DBGrid2, BitBtn1, BitBtn2,   // GroupBox1
+                              Button1, Button2,                                       // Panel3
+                              DBGrid1, Button4, Button5, Button6, Button7, Button12,  // GroupBox2
+                              Button8, Button9,                                       // Panel2
+                              Button10, Button11};                                    // Panel5
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+}
+
+void Tfrmprincipal::bindButtons()
+{
+    auto bind = [this](QPushButton* button, void (Tfrmprincipal::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(Button3, &Tfrmprincipal::Button3Click);
+    bind(BitBtn1, &Tfrmprincipal::BitBtn1Click);
+    bind(BitBtn2, &Tfrmprincipal::BitBtn2Click);
+    bind(Button1, &Tfrmprincipal::Button1Click);
+    bind(Button2, &Tfrmprincipal::Button2Click);
+    bind(Button4, &Tfrmprincipal::Button4Click);
+    bind(Button5, &Tfrmprincipal::Button5Click);
+    bind(Button6, &Tfrmprincipal::Button6Click);
+    bind(Button7, &Tfrmprincipal::Button7Click);
+    bind(Button12, &Tfrmprincipal::Button12Click);
+    bind(Button8, &Tfrmprincipal::Button8Click);
+    bind(Button9, &Tfrmprincipal::Button9Click);
+    bind(Button10, &Tfrmprincipal::Button10Click);
+    bind(Button11, &Tfrmprincipal::Button11Click);
+}
+
+// --- start-up hooks --------------------------------------------------------------
+
+void Tfrmprincipal::FormCreate()
+{
+    setAutoSizeText(Label6, QString());
+}
+
+void Tfrmprincipal::bindDataStore()
+{
+    DBLookupComboBox1->setListSource(&dm->dscategories);
+    DBLookupComboBox1->setListField(QStringLiteral("Categories"));
+    DBLookupComboBox1->setKeyField(QStringLiteral("Categories"));
+    DBGrid2->setDataSource(&dm->dsproduits);
+    DBGrid1->setDataSource(&dm->dscourses);
+}
+
+void Tfrmprincipal::FormShow()
+{
+    Button7Click();
+}
+
+// --- the list --------------------------------------------------------------------
+
+void Tfrmprincipal::Button3Click()
+{
+    filbrac::TClientDataSet& list = dm->tcourses;
+    const filbrac::TClientDataSet& products = dm->tproduits;
+    list.Append();
+    // By position and as text: the products' fields line up with the list's first ones.
+    const auto& from = products.Fields();
+    const auto& to = list.Fields();
+    for (std::size_t i = 0; i < from.size(); ++i)
+        to[i]->setAsString(from[i]->AsString());
+    list.Post();
+    DBGrid1->editField(dm->tcoursesQte);
+    setAutoSizeText(Label6, reminderText);
+}
+
+void Tfrmprincipal::Button4Click()
+{
+    dm->tcourses.Edit();
+}
+
+void Tfrmprincipal::Button5Click()
+{
+    dm->tcourses.Post();
+    Button7Click();
+    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+    setAutoSizeText(Label6, QString());
+}
+
+void Tfrmprincipal::Button6Click()
+{
+    if (confirm(QStringLiteral("Voluez-vous vraiment suppimer cette ligne ?")))
+        dm->tcourses.Delete();
+    else
+        dm->tcourses.Cancel();
+    Button7Click();
+}
+
+void Tfrmprincipal::Button12Click()
+{
+    if (confirm(QStringLiteral("voulez-vous vraiment effacer cette liste ?"))) {
+        dm->tcourses.CheckBrowseMode();
+        dm->tcourses.EmptyDataSet();
+    } else {
+        dm->tcourses.Cancel();
+    }
+    Button7Click();
+    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+}
+
+void Tfrmprincipal::Button7Click()
+{
+    filbrac::TClientDataSet& list = dm->tcourses;
+    list.First();
+    std::int64_t sum = 0;
+    while (!list.Eof()) {
+        const std::int64_t line = dm->tcoursesPrix_Total->AsCurrency();
+        // Saturates instead of wrapping: a sum past the amount's range stays at its limit.
+        if (__builtin_add_overflow(sum, line, &sum))
+            sum = line < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        list.Next();
+    }
+    const std::string amount =
+        filbrac::formatHashZeroPointZeroZero(double(sum) / 10000.0, filbrac::formatSettings().decimalSeparator);
+    setAutoSizeText(Label4, QString::fromStdString(amount) + QStringLiteral(" \u20ac"));
+}
+
+// --- the other windows -------------------------------------------------------------
+
+void Tfrmprincipal::BitBtn1Click()
+{
+    information(QStringLiteral("S\u00e9lectionnez la cat\u00e9gorie pour voir les articles. Ensuite s\u00e9lectionnez "
+                               "l'article dans le tableau. Puis cliquez sur le bouton \u00e0 droite pour l'ajouter "
+                               "\u00e0 la liste"));
+}
+
+// The windows below are shown by their own units once they are built.
+void Tfrmprincipal::BitBtn2Click() {}
+void Tfrmprincipal::Button1Click() {}
+void Tfrmprincipal::Button2Click() {}
+void Tfrmprincipal::Button8Click() {}
+void Tfrmprincipal::Button9Click() {}
+void Tfrmprincipal::Button10Click() {}
+
+void Tfrmprincipal::Button11Click()
+{
+    QCoreApplication::quit();
+}

@@ -1,7 +1,20 @@
 #pragma once
+// The main window: the category chooser and product grid above, the shopping
+// list with its total below, the buttons that open the other windows on the
+// right. Its list buttons work on dm->tcourses and write Courses.xml.
 #include <QWidget>
 
-// The main window.
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TilePanel;
+class WrappedButton;
+
+namespace filbrac::ui {
+class TDBGrid;
+class TDBLookupComboBox;
+}
+
 class Tfrmprincipal : public QWidget {
     Q_OBJECT
 public:
@@ -13,6 +26,64 @@ public:
     void FormCreate();
     void bindDataStore();
     void FormShow();
+
+    // The list operations; each raises the table's error at the failing step.
+    void Button3Click();   // adds the selected product, opens its quantity for typing
+    void Button4Click();   // edits the current line
+    void Button5Click();   // posts, recomputes, writes Courses.xml, empties the reminder
+    void Button6Click();   // asks, deletes (or cancels) the current line, recomputes
+    void Button12Click();  // asks, empties (or cancels) the list, recomputes, writes Courses.xml
+    void Button7Click();   // sums the line totals into Label4; leaves the list on its last line
+
+    void BitBtn1Click();   // the information box
+    void BitBtn2Click();   // the about window
+    void Button1Click();   // the category editor
+    void Button2Click();   // the product editor
+    void Button8Click();   // the backup window
+    void Button9Click();   // the restore window
+    void Button10Click();  // the print preview
+    void Button11Click();  // quits the program
+
+    // The controls, named as the window's design names them.
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    filbrac::ui::TDBLookupComboBox* DBLookupComboBox1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QLabel* Label2 = nullptr;
+    TilePanel* Panel1 = nullptr;
+    filbrac::ui::TDBGrid* DBGrid2 = nullptr;
+    WrappedButton* Button3 = nullptr;
+    TilePanel* Panel3 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label6 = nullptr;
+    TilePanel* Panel4 = nullptr;
+    filbrac::ui::TDBGrid* DBGrid1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button12 = nullptr;
+    TilePanel* Panel2 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    TilePanel* Panel5 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QLabel* Image2 = nullptr;
+
+private:
+    void createSelection();
+    void createList();
+    void createSideColumn();
+    void configureGrids();
+    void arrangeTabOrder();
+    void bindButtons();
 };
 
 extern Tfrmprincipal* frmprincipal;

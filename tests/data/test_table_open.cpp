@@ -140,4 +140,22 @@ TEST_F(Opening, AClosedTableKeepsItsContentAsAPacket)
     EXPECT_THAT(categories(), ElementsAre("Fruits"));
 }
 
+TEST_F(Opening, RawBytesAreReadAtTheNextOpen)
+{
+    TClientDataSet& t = store.tcategories;
+    t.setClosedPacketBytes("hello");
+    EXPECT_FALSE(t.Active());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(errorOf([&] { t.setActive(true); }), "Mismatch in datapacket.");
+        EXPECT_FALSE(t.Active());
+    }
+    t.setClosedPacketBytes("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                           "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                           "</METADATA><ROWDATA><ROW Categories=\"Fruits\"/><ROW Categories=\"L\xe9gumes\"/></ROWDATA>"
+                           "</DATAPACKET>");
+    t.setActive(true);
+    EXPECT_THAT(categories(), ElementsAre("Fruits", "L\u00e9gumes"));
+    EXPECT_TRUE(t.changeLog().empty());
+}
+
 } // namespace

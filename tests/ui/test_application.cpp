@@ -38,7 +38,7 @@ protected:
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "test_application";
+        static char name[] = "/elsewhere/argument.exe";  // not the program file
         static char* argv[] = {name, nullptr};
         app = new FilbracApplication(argc, argv);
     }
@@ -75,9 +75,12 @@ public:
 
 } // namespace
 
-TEST_F(ApplicationTest, TitleComesFromTheProgramFile)
+TEST_F(ApplicationTest, TitleComesFromTheProgramFileNotFromTheArguments)
 {
-    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Test_application"));
+    const QString title = QCoreApplication::applicationName();
+    EXPECT_EQ(title.toStdString(), titleFromProgramPath(QCoreApplication::applicationFilePath()).toStdString());
+    EXPECT_NE(title, QStringLiteral("Argument"));
+    EXPECT_FALSE(title.isEmpty());
 }
 
 TEST_F(ApplicationTest, AnErrorEscapingAnEventGoesToTheErrorBoxAndTheLoopGoesOn)

@@ -141,7 +141,7 @@ TEST(MessageBoxReal, LooksAndOrdersAsAskedAndClicksAnswer)
     EXPECT_EQ(seen.labelsLeftToRight,
               (QStringList{QStringLiteral("&Oui"), QStringLiteral("&Non"), QStringLiteral("OK"), QStringLiteral("Annuler")}));
     EXPECT_EQ(seen.defaultLabel, QStringLiteral("OK"));
-    EXPECT_LE((seen.centre - seen.screenCentre).manhattanLength(), 2);
+    EXPECT_LE((seen.centre - seen.screenCentre).manhattanLength(), 2) << seen.centre.x() << "," << seen.centre.y() << " vs " << seen.screenCentre.x() << "," << seen.screenCentre.y();
 }
 
 TEST(MessageBoxReal, EnterTakesTheDefaultButton)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,6 +53,23 @@ TEST(StartupLocale, NumberSettingsFollowTheLocale)
     EXPECT_EQ(de.currencyFormat, 3);
 
     EXPECT_EQ(formatSettingsFor(QLocale(QLocale::Japanese, QLocale::Japan)).currencyDecimals, 0);
+}
+
+TEST(StartupLook, TahomaFifteenPixelsWithSubstitutesAndQtInFrench)
+{
+    setupFonts(*qApp);
+    EXPECT_EQ(QApplication::font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QApplication::font().pixelSize(), 15);
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+    EXPECT_FALSE(QFont::substitutes(QStringLiteral("Elephant")).isEmpty());
+
+    const QString before = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    installQtTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), before) << "only French is loaded";
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_fr.qm")))
+        GTEST_SKIP() << "Qt's French translations are not installed";
+    installQtTranslations(*qApp, QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }
 
 namespace {

@@ -1,0 +1,265 @@
+// The XML data packet: exact bytes written, everything the reader tolerates,
+// and the errors of malformed packets.
+#include "Errors.h"
+#include "NumberText.h"
+#include "PacketIO.h"
+#include "PacketTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace filbrac;
+using namespace filbrac::test;
+
+namespace {
+
+const std::string kCourseFields =
+    "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/>"
+    "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
+    "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+    "<FIELD attrname=\"Qte\" fieldtype=\"r8\"/>";
+
+DataPacket withRows(std::vector<FieldDef> fields, std::vector<Row> rows, std::vector<std::uint8_t> states = {},
+                    std::vector<ChangeLogEntry> log = {})
+{
+    DataPacket p;
+    p.fields = std::move(fields);
+    p.rows = std::move(rows);
+    p.rowStates = states.empty() ? std::vector<std::uint8_t>(p.rows.size(), 0) : std::move(states);
+    p.changeLog = std::move(log);
+    return p;
+}
+
+void expectSamePacket(const DataPacket& a, const DataPacket& b)
+{
+    ASSERT_EQ(a.fields.size(), b.fields.size());
+    for (std::size_t i = 0; i < a.fields.size(); ++i) {
+        EXPECT_EQ(a.fields[i].name, b.fields[i].name);
+        EXPECT_EQ(a.fields[i].xmlType, b.fields[i].xmlType);
+        EXPECT_EQ(a.fields[i].subtype, b.fields[i].subtype);
+        EXPECT_EQ(a.fields[i].width, b.fields[i].width);
+    }
+    EXPECT_EQ(a.changeLog, b.changeLog);
+    EXPECT_EQ(a.rowStates, b.rowStates);
+    EXPECT_EQ(a.rows, b.rows);
+}
+
+std::string errorOf(const std::string& bytes)
+{
+    try {
+        readPacket(bytes);
+    } catch (const DatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(XmlPacketWriting, WorkedExamplesByteForByte)
+{
+    EXPECT_EQ(writeXmlPacket(withRows(categoriesDefs(), {{std::string("Fruits")}, {std::string("L\xE9gumes")}})),
+              fixture("categories.xml"));
+    EXPECT_EQ(writeXmlPacket(withRows(categoriesDefs(),
+                                      {{std::string("Fruits")}, {std::string("L\xE9gumes")}, {std::string("Agrumes")}},
+                                      {5, 6, 12}, {{1, 0, 4}, {2, 0, 4}, {3, 1, 8}, {2, 0, 2}})),
+              fixture("categories_history.xml"));
+    EXPECT_EQ(writeXmlPacket(withRows(produitsDefs(), {{std::string("Fruits"), std::string("Pommes"), 2.5}})),
+              fixture("produits.xml"));
+    EXPECT_EQ(writeXmlPacket(withRows(coursesDefs(),
+                                      {{std::string("Fruits"), std::string("Pommes"), 2.5, Value{}},
+                                       {std::string("Fruits"), std::string("Pommes"), 2.5, 3.0}},
+                                      {5, 12}, {{1, 0, 4}, {2, 1, 8}})),
+              fixture("courses_history.xml"));
+    const std::string empty = writeXmlPacket(withRows(coursesDefs(), {}));
+    EXPECT_EQ(empty, std::string(kDeclaration) + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + kCourseFields
+                         + "</FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(empty, fixture("courses_empty.xml"));
+}
+
+TEST(XmlPacketWriting, EscapesTextAndKeepsOtherBytes)
+{
+    const std::string xml = writeXmlPacket(
+        withRows(categoriesDefs(), {{std::string("Pain & Co's <\"\\\">\r\n\t\xE9\x80 ")}, {std::string()}, {Value{}}}));
+    EXPECT_NE(xml.find("<ROW Categories=\"Pain &amp; Co&apos;s &lt;&quot;&#092;&quot;&gt;&#013;&#010;&#009;\xE9\x80 \"/>"
+                       "<ROW Categories=\"\"/><ROW/>"),
+              std::string::npos)
+        << xml;
+}
+
+TEST(XmlPacketWriting, NumbersWithPointAndSixteenDigits)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{2, "2"},     {2.5, "2.5"},       {0.30000000000000004, "0.3"}, {1.0 / 3, "0.3333333333333333"},
+                          {-12.5, "-12.5"}, {0, "0"},       {100, "100"},                 {8.3, "8.300000000000001"},
+                          {0.1, "0.1"}, {1234567.125, "1234567.125"}};
+    for (const Case& c : cases) {
+        const std::string xml = writeXmlPacket(withRows({numberDef("Qte", false)}, {{c.value}}));
+        EXPECT_NE(xml.find(std::string("<ROW Qte=\"") + c.text + "\"/>"), std::string::npos) << c.text << " in " << xml;
+    }
+}
+
+TEST(XmlPacketWriting, NumbersMatchTheSharedFormatterEverywhere)
+{
+    std::mt19937_64 random(7);
+    std::vector<double> values = {1e-7, 1e-5, 0.0001, 9.999999999999999e15, 1e16, 1e21, -3.5e-9, 5e-324, 1.7976931348623157e308};
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d))
+            values.push_back(d);
+        values.push_back(std::ldexp(static_cast<double>(random() % 100000000) / 100.0, static_cast<int>(random() % 80) - 40));
+    }
+    for (double v : values) {
+        const std::string xml = writeXmlPacket(withRows({numberDef("Qte", false)}, {{v}}));
+        const std::string expected = "<ROW Qte=\"" + formatPacketNumber(v) + "\"/>";
+        ASSERT_NE(xml.find(expected), std::string::npos) << v;
+    }
+}
+
+TEST(XmlPacketWriting, FieldNamesThatCannotNameAnAttributeGetATagname)
+{
+    const DataPacket p = withRows({textDef("Mon champ", 10), textDef("RowState", 5), textDef("F1", 4)},
+                                  {{std::string("a"), std::string("b"), std::string("c")}});
+    const std::string xml = writeXmlPacket(p);
+    EXPECT_NE(xml.find("<FIELD attrname=\"Mon champ\" tagname=\"F2\" fieldtype=\"string\" WIDTH=\"10\"/>"), std::string::npos)
+        << xml;
+    expectSamePacket(readPacket(xml), p);
+}
+
+TEST(XmlPacketReading, ReadsTheWorkedExamples)
+{
+    const DataPacket history = readPacket(fixture("categories_history.xml"));
+    expectSamePacket(history, withRows(categoriesDefs(),
+                                       {{std::string("Fruits")}, {std::string("L\xE9gumes")}, {std::string("Agrumes")}},
+                                       {5, 6, 12}, {{1, 0, 4}, {2, 0, 4}, {3, 1, 8}, {2, 0, 2}}));
+    const DataPacket courses = readPacket(fixture("courses_history.xml"));
+    expectSamePacket(courses, withRows(coursesDefs(),
+                                       {{std::string("Fruits"), std::string("Pommes"), 2.5, Value{}},
+                                        {std::string("Fruits"), std::string("Pommes"), 2.5, 3.0}},
+                                       {5, 12}, {{1, 0, 4}, {2, 1, 8}}));
+    for (const char* name : {"categories.xml", "categories_history.xml", "produits.xml", "courses_history.xml", "courses_empty.xml"})
+        EXPECT_EQ(writeXmlPacket(readPacket(fixture(name))), fixture(name)) << name;
+}
+
+TEST(XmlPacketReading, ToleratesWhatOtherWritersProduce)
+{
+    // Byte-order mark, blanks and control characters between markup, comments,
+    // processing instructions, attributes in any order, closing tags, tagname,
+    // entities and character references, UTF-8 converted to ANSI.
+    const DataPacket p = readPacket(fixture("produits_tolerant_utf8.xml"));
+    ASSERT_EQ(p.fields.size(), 3u);
+    EXPECT_EQ(p.fields[1].name, "Produits");
+    EXPECT_EQ(p.fields[1].width, 50);
+    EXPECT_FALSE(p.fields[2].isCurrency());
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(p.rows[0], (Row{std::string("Cr\xE8meri" "e"), std::string("Cr\xE8me & \"lait\" \x80"), 12.5}));
+    EXPECT_EQ(p.rows[1], (Row{std::string("L\xE9gumes"), std::string("Ail\trose\r\n\\"), Value{}}));
+}
+
+TEST(XmlPacketReading, EncodingIsUtf8OnlyWhenDeclaredAndValid)
+{
+    const auto packetWith = [](const std::string& declaration, const std::string& value) {
+        return declaration + "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\" fieldtype=\"string\" WIDTH=\"30\"/>"
+               "</FIELDS></METADATA><ROWDATA><ROW C=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+    };
+    const auto valueOf = [&](const std::string& declaration, const std::string& value) {
+        return std::get<std::string>(readPacket(packetWith(declaration, value)).rows.at(0).at(0));
+    };
+    EXPECT_EQ(valueOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), "\xE9t\xE9 \x80");
+    EXPECT_EQ(valueOf("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>", "\xC3\xA9"), "\xE9");
+    // Declared but not valid UTF-8: ANSI.
+    EXPECT_EQ(valueOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\xA9 \xE9"), "\xC3\xA9 \xE9");
+    // Not declared: ANSI, bytes kept.
+    EXPECT_EQ(valueOf("<?xml version=\"1.0\" standalone=\"yes\"?>", "\xC3\xA9"), "\xC3\xA9");
+    EXPECT_EQ(valueOf("", "&#233;&#x20AC;&#65;&bogus;&#;&"), "\xE9\x80" "A&bogus;&#;&");
+}
+
+TEST(XmlPacketReading, FieldAttributesNamesAndFlags)
+{
+    const std::string longName(40, 'N');
+    const DataPacket p = readPacket(
+        "<DATAPACKET><METADATA><FIELDS>"
+        "<FIELD attrname=\"" + longName + "\" fieldtype=\"i4\" required=\"TRUE\" readonly=\"True\" hidden=\"no\" linkfield=\"true\"/>"
+        "<FIELD tagname=\"T\" fieldtype=\"string.uni\" WIDTH=\"12\"/>"
+        "</FIELDS></METADATA><ROWDATA><ROW T=\"x\" " + longName + "=\"42\"/></ROWDATA></DATAPACKET>");
+    ASSERT_EQ(p.fields.size(), 2u);
+    EXPECT_EQ(p.fields[0].name, std::string(31, 'N'));
+    EXPECT_EQ(p.fields[0].attributes, 2 | 4 | 8);
+    EXPECT_EQ(p.fields[0].typeName(), "Integer");
+    EXPECT_EQ(p.fields[1].name, "T");
+    EXPECT_EQ(p.fields[1].family(), FieldFamily::Text);
+    EXPECT_EQ(p.rows.at(0), (Row{42.0, std::string("x")}));
+}
+
+TEST(XmlPacketReading, NumberReadingRule)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {{"2.5", 2.5},       {"  -3", -3.0},       {"+.5", 0.5},     {"1,5", 1.0},
+                          {"7abc", 7.0},      {"abc", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
+                          {"1e2", 100.0},     {"1E-2x", 0.01},      {"1.2.3", 1.2},
+                          {"12345678901234567890", 12345678901234567800.0}};
+    for (const Case& c : cases) {
+        const DataPacket p = readPacket(std::string("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Q\" fieldtype=\"r8\"/>"
+                                                    "</FIELDS></METADATA><ROWDATA><ROW Q=\"") + c.text + "\"/></ROWDATA></DATAPACKET>");
+        const Value& v = p.rows.at(0).at(0);
+        if (c.value)
+            EXPECT_EQ(std::get<double>(v), *c.value) << c.text;
+        else
+            EXPECT_TRUE(isNull(v)) << c.text;
+    }
+    const DataPacket huge = readPacket("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Q\" fieldtype=\"r8\"/>"
+                                       "</FIELDS></METADATA><ROWDATA><ROW Q=\"1e99999\"/><ROW Q=\"1e-99999\"/></ROWDATA></DATAPACKET>");
+    EXPECT_TRUE(std::isinf(std::get<double>(huge.rows[0][0])));
+    EXPECT_EQ(std::get<double>(huge.rows[1][0]), 0.0);
+}
+
+TEST(XmlPacketReading, MalformedPacketsRaiseTheirErrors)
+{
+    const std::string fields = "<FIELD attrname=\"C\" fieldtype=\"string\" WIDTH=\"30\"/>";
+    struct Case {
+        std::string bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {fixture("hello.xml"), "Mismatch in datapacket."},
+        {"  \x01\n hello <DATAPACKET/>", "Mismatch in datapacket."},
+        {"\x00<DATAPACKET/>", "Mismatch in datapacket."},
+        {fixture("no_rowdata.xml"), "Mismatch in datapacket."},
+        {"<DATAPACKET><ROWDATA/></DATAPACKET>", "Mismatch in datapacket."},
+        {"<DATAPACKET><METADATA/><ROWDATA/></DATAPACKET>", "Mismatch in datapacket."},
+        {"<OTHER><METADATA><FIELDS/></METADATA><ROWDATA/></OTHER>", "Mismatch in datapacket."},
+        {"<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS></METADATA><ROWDATA>", "Mismatch in datapacket."},
+        {"<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS></METADATA><ROWDATA>text<ROW/></ROWDATA></DATAPACKET>",
+         "Mismatch in datapacket."},
+        {"<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS><PARAMS CHANGE_LOG=\"1 0\"/></METADATA><ROWDATA><ROW/></ROWDATA></DATAPACKET>",
+         "Mismatch in datapacket."},
+        {"<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS><PARAMS CHANGE_LOG=\"2 0 4\"/></METADATA><ROWDATA><ROW/></ROWDATA></DATAPACKET>",
+         "Mismatch in datapacket."},
+        {"<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS></METADATA><ROWDATA><ROW RowState=\"x\"/></ROWDATA></DATAPACKET>",
+         "Mismatch in datapacket."},
+        {fixture("invalid_field_type.xml"), "Invalid field type."},
+        {"<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>", "Invalid field type."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.bytes), c.error) << c.bytes;
+}
+
+TEST(XmlPacketReading, SkippedPrologueAndSeparateClosingTags)
+{
+    const DataPacket p = readPacket(
+        "\x01\x02 \t<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<DATAPACKET Version=\"whatever\">\x1f<METADATA><FIELDS>"
+        "<FIELD attrname=\"C\" fieldtype=\"string\" WIDTH=\"30\"></FIELD></FIELDS><PARAMS></PARAMS></METADATA>"
+        "<ROWDATA><ROW C=\"a\"></ROW><!-- between --><ROW RowState=\"4\" C=\"b\"/></ROWDATA></DATAPACKET>\r\n");
+    EXPECT_EQ(p.rows, (std::vector<Row>{{std::string("a")}, {std::string("b")}}));
+    EXPECT_EQ(p.rowStates, (std::vector<std::uint8_t>{0, 4}));
+}

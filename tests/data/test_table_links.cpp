@@ -1,0 +1,188 @@
+// What bound widgets hear from a table and the rows they see.
+#include "DataLink.h"
+#include "Errors.h"
+#include "table_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace filbrac;
+using namespace filbrac::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+// A bound widget that writes down what it hears.
+class RecordingLink : public DataLink {
+public:
+    std::vector<std::string> heard;
+    std::function<void()> onUpdateData;
+    TField* focusable = nullptr;
+
+    void dataSetChanged() override { heard.push_back("changed"); }
+    void dataSetScrolled(int distance) override { heard.push_back("scrolled " + std::to_string(distance)); }
+    void recordChanged(TField* field) override { heard.push_back("record " + (field ? field->FieldName() : "*")); }
+    void editingChanged() override { heard.push_back("editing"); }
+    void activeChanged() override { heard.push_back("active"); }
+    void updateData() override
+    {
+        heard.push_back("update");
+        if (onUpdateData)
+            onUpdateData();
+    }
+    void focusControl(TField* field, bool& handled) override
+    {
+        if (field == focusable) {
+            heard.push_back("focus " + field->FieldName());
+            handled = true;
+        }
+    }
+};
+
+class Links : public ::testing::Test, protected DataStoreFixture {
+protected:
+    RecordingLink grid;
+    RecordingLink other;
+    void SetUp() override
+    {
+        store.dscourses.addLink(&grid);
+        store.dscourses.addLink(&other);
+        for (const char* name : {"Pommes", "Poires", "Prunes"}) {
+            store.tcourses.Append();
+            store.tcoursesProduits->setAsString(name);
+            store.tcourses.Post();
+        }
+        grid.heard.clear();
+    }
+    void TearDown() override
+    {
+        store.dscourses.removeLink(&grid);
+        store.dscourses.removeLink(&other);
+    }
+    std::vector<std::string> listed() const { return column(store.tcourses, *store.tcoursesProduits); }
+};
+
+TEST_F(Links, WidgetsHearEachStepOfAnEdit)
+{
+    TClientDataSet& t = store.tcourses;
+    t.First();
+    t.Next();
+    t.Edit();
+    store.tcoursesQte->setAsString("2");
+    t.Post();
+    t.Append();
+    t.Cancel();
+    EXPECT_THAT(grid.heard, ElementsAre("changed", "scrolled 1", "editing", "record Qte", "update", "editing",
+                                        "changed", "editing", "changed", "editing", "changed"));
+}
+
+TEST_F(Links, AWidgetWritesItsTextBeforeThePost)
+{
+    TClientDataSet& t = store.tcourses;
+    grid.onUpdateData = [&] { store.tcoursesQte->setAsString("4"); };
+    t.Edit();
+    t.Post();
+    EXPECT_EQ(store.tcoursesQte->AsFloat(), 4.0);
+    EXPECT_EQ(t.changeLog().size(), 4u);
+}
+
+TEST_F(Links, AFailingWidgetWriteStopsTheOperation)
+{
+    TClientDataSet& t = store.tcourses;
+    t.Last();
+    t.Edit();
+    store.tcoursesQte->setAsString("1");
+    grid.onUpdateData = [&] { store.tcoursesQte->setAsString("x"); };
+    const auto slotsBefore = t.slots().size();
+    EXPECT_THROW(t.Post(), DatabaseError);
+    EXPECT_THROW(t.First(), DatabaseError);
+    EXPECT_THROW(t.setRecNo(0), DatabaseError);
+    EXPECT_EQ(t.State(), DataSetState::dsEdit);
+    EXPECT_EQ(t.RecNo(), 2);
+    EXPECT_EQ(store.tcoursesQte->AsFloat(), 1.0);
+    EXPECT_EQ(t.slots().size(), slotsBefore);
+}
+
+TEST_F(Links, FocusGoesToTheFirstWidgetThatCanTakeIt)
+{
+    grid.focusable = store.tcoursesQte;
+    other.focusable = store.tcoursesQte;
+    store.tcoursesQte->FocusControl();
+    EXPECT_THAT(grid.heard, ElementsAre("focus Qte"));
+    EXPECT_TRUE(other.heard.empty() || other.heard.back() != "focus Qte");
+}
+
+TEST_F(Links, PendingInsertShowsAtItsPlace)
+{
+    TClientDataSet& t = store.tcourses;
+    t.First();
+    t.Next();
+    t.Insert();
+    store.tcoursesProduits->setAsString("Cerises");
+    EXPECT_EQ(t.displayRowCount(), 4);
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_TRUE(t.isPendingRow(1));
+    EXPECT_THAT(listed(), ElementsAre("Pommes", "Cerises", "Poires", "Prunes"));
+    t.Post();
+    EXPECT_THAT(listed(), ElementsAre("Pommes", "Cerises", "Poires", "Prunes"));
+    EXPECT_FALSE(t.isPendingRow(1));
+
+    t.Append();
+    EXPECT_EQ(t.RecNo(), 4);
+    EXPECT_THAT(listed(), ElementsAre("Pommes", "Cerises", "Poires", "Prunes", ""));
+}
+
+TEST_F(Links, RowMoveOfAWidgetEndsThePendingChangeFirst)
+{
+    TClientDataSet& t = store.tcourses;
+    t.First();
+    t.Insert(); // untouched new row at display row 0
+    t.setRecNo(2); // the widget pointed at Poires
+    EXPECT_EQ(store.tcoursesProduits->AsString(), "Poires");
+    EXPECT_EQ(t.State(), DataSetState::dsBrowse);
+
+    t.Edit();
+    store.tcoursesQte->setAsString("5");
+    t.setRecNo(0);
+    EXPECT_EQ(store.tcoursesProduits->AsString(), "Pommes");
+    EXPECT_THAT(column(t, *store.tcoursesQte), ElementsAre("", "5", ""));
+
+    t.Next();
+    t.Insert(); // a changed new row in front of Poires, posted by the move
+    store.tcoursesProduits->setAsString("Cerises");
+    t.setRecNo(3); // the widget pointed at Prunes
+    EXPECT_EQ(store.tcoursesProduits->AsString(), "Prunes");
+    EXPECT_THAT(listed(), ElementsAre("Pommes", "Cerises", "Poires", "Prunes"));
+}
+
+TEST_F(Links, LineTotalsOfAnyRowAreComputedWhenRead)
+{
+    TClientDataSet& t = store.tcourses;
+    const char* prices[] = {"2", "0,5", "1,25"};
+    t.First();
+    for (const char* price : prices) {
+        t.Edit();
+        store.tcoursesPrix->setAsString(price);
+        store.tcoursesQte->setAsString("2");
+        t.Next();
+    }
+    t.First();
+    EXPECT_THAT(column(t, *store.tcoursesPrix_Total), ElementsAre("4,00 \u20ac", "1,00 \u20ac", "2,50 \u20ac"));
+    t.Edit();
+    store.tcoursesQte->setAsString("3"); // the pending row shows its new total
+    EXPECT_EQ(store.tcoursesPrix_Total->displayText(t.valueAt(0, *store.tcoursesPrix_Total)), "6,00 \u20ac");
+    EXPECT_EQ(store.tcoursesPrix_Total->displayText(t.valueAt(2, *store.tcoursesPrix_Total)), "2,50 \u20ac");
+    EXPECT_EQ(t.State(), DataSetState::dsEdit);
+}
+
+TEST_F(Links, OpeningAndClosingAreHeard)
+{
+    store.tcourses.setActive(false);
+    store.tcourses.setActive(true);
+    EXPECT_THAT(grid.heard, ElementsAre("active", "changed", "active", "changed"));
+}
+
+} // namespace
