@@ -19,6 +19,14 @@ void showError(std::exception_ptr error);
 // events, creation and show handlers) goes through here.
 void guarded(const std::function<void()>& handler);
 
+// A slot running a window's handler through guarded():
+//   connect(Button5, &QPushButton::clicked, this, guardedHandler(this, &Tfrmprincipal::Button5Click));
+template <class Window>
+auto guardedHandler(Window* window, void (Window::*handler)())
+{
+    return [window, handler] { guarded([window, handler] { (window->*handler)(); }); };
+}
+
 // The fatal box for an error that escaped start-up itself, outside every
 // handler: titled "Erreur d'application", it names the error's kind and message.
 void showFatalError(std::exception_ptr error);

@@ -121,6 +121,23 @@ TEST_F(ErrorBoxTest, GuardedStopsTheHandlerAtTheFailingStepAndGoesOn)
     EXPECT_EQ(shown[0].text, QStringLiteral("tcourses: refus."));
 }
 
+TEST_F(ErrorBoxTest, GuardedHandlerRunsAWindowsHandlerFromASignal)
+{
+    struct Window {
+        int clicks = 0;
+        void Button1Click()
+        {
+            ++clicks;
+            throw filbrac::DatabaseError("tcategories: refus");
+        }
+    } window;
+    const auto slot = guardedHandler(&window, &Window::Button1Click);
+    slot();
+    slot();
+    EXPECT_EQ(window.clicks, 2);
+    EXPECT_EQ(shown.size(), 2u);
+}
+
 TEST_F(ErrorBoxTest, ForeignExceptionsStillReachTheBox)
 {
     guarded([] { throw 42; });

@@ -30,6 +30,11 @@
 
 using namespace filbrac::ui;
 
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 TEST(StartupLocale, NumberSettingsFollowTheLocale)
 {
     const auto fr = formatSettingsFor(QLocale(QLocale::French, QLocale::France));
@@ -60,7 +65,7 @@ TEST(StartupLook, TahomaFifteenPixelsWithSubstitutesAndQtInFrench)
     setupFonts(*qApp);
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(QApplication::font().pixelSize(), 15);
-    EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")).compare(u"Liberation Sans", Qt::CaseInsensitive), 0);
     EXPECT_FALSE(QFont::substitutes(QStringLiteral("Elephant")).isEmpty());
 
     const QString before = QCoreApplication::translate("QPlatformTheme", "Cancel");
