@@ -922,7 +922,7 @@ void TClientDataSet::setClosedPacketBytes(std::string bytes)
 
 const std::vector<std::uint8_t>& TClientDataSet::slotStatuses() const { return m_impl->statuses; }
 const std::vector<ChangeLogEntry>& TClientDataSet::changeLog() const { return m_impl->log; }
-const std::vector<Row>& TClientDataSet::slots() const { return m_impl->slots; }
+const std::vector<Row>& TClientDataSet::slotRows() const { return m_impl->slots; }
 
 // --- bound widgets ---
 

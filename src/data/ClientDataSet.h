@@ -100,7 +100,7 @@ public:
     // --- history, for tests and tools ---
     const std::vector<std::uint8_t>& slotStatuses() const;
     const std::vector<ChangeLogEntry>& changeLog() const;
-    const std::vector<Row>& slots() const;
+    const std::vector<Row>& slotRows() const;
 
     // --- bound widgets (through TDataSource) ---
     void attachDataSource(TDataSource* source);

@@ -118,6 +118,29 @@ void writeColumn(Writer& w, const FieldDef& field, const Column& column)
     }
 }
 
+// A number as an integer column holds it: whole, saturated to the column's range.
+std::uint64_t integerBits(double d, const Column& column)
+{
+    const int bits = 8 * column.size;
+    if (std::isnan(d))
+        return 0;
+    d = std::trunc(d);
+    if (column.type == kSigned) {
+        const double limit = std::ldexp(1.0, bits - 1); // 2^(bits-1)
+        if (d >= limit)
+            return (std::uint64_t(1) << (bits - 1)) - 1;
+        if (d < -limit)
+            return std::uint64_t(1) << (bits - 1);
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(d));
+    }
+    const double limit = std::ldexp(1.0, bits);
+    if (d <= 0)
+        return 0;
+    if (d >= limit)
+        return bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+    return static_cast<std::uint64_t>(d);
+}
+
 void writeValue(Writer& w, const Column& column, const Value& value)
 {
     if (column.type == kText) {
@@ -146,10 +169,7 @@ void writeValue(Writer& w, const Column& column, const Value& value)
         std::memcpy(&bits, &f, 4);
         w.put(bits, 4);
     } else {
-        const double clamped = std::isfinite(d) ? std::clamp(std::trunc(d), -9.2e18, 1.8e19) : 0.0;
-        const std::uint64_t bits = clamped < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(clamped))
-                                               : static_cast<std::uint64_t>(clamped);
-        w.put(bits, column.size);
+        w.put(integerBits(d, column), column.size);
     }
 }
 

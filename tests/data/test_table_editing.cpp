@@ -41,7 +41,7 @@ TEST_F(Editing, HistoryOfInsertsChangeAndDeleteGivesStatusesAndLog)
     EXPECT_THAT(statuses(t), ElementsAre(5, 6, 12));
     EXPECT_THAT(flatLog(t), ElementsAre(1, 0, 4, 2, 0, 4, 3, 1, 8, 2, 0, 2));
     EXPECT_THAT(categories(), ElementsAre("Agrumes"));
-    EXPECT_EQ(t.slots()[1][0], Value(std::string("L\xe9gumes")));
+    EXPECT_EQ(t.slotRows()[1][0], Value(std::string("L\xe9gumes")));
 
     const DataPacket p = t.packet();
     EXPECT_EQ(p.rows.size(), 3u);
@@ -175,7 +175,7 @@ TEST_F(Editing, CancelReturnsToTheRowCurrentBefore)
     store.tcategoriesCategories->setAsString("Z");
     t.Cancel();
     EXPECT_EQ(store.tcategoriesCategories->AsString(), "C");
-    EXPECT_EQ(t.slots().size(), 3u);
+    EXPECT_EQ(t.slotRows().size(), 3u);
 }
 
 TEST_F(Editing, DeleteMakesTheNextRowCurrentOrThePreviousAtTheEnd)
@@ -248,7 +248,7 @@ TEST_F(Editing, MovingEndsThePendingChange)
     t.First(); // untouched: dropped
     EXPECT_THAT(categories(), ElementsAre("A2", "B"));
     EXPECT_EQ(t.State(), DataSetState::dsBrowse);
-    EXPECT_EQ(t.slots().size(), 3u);
+    EXPECT_EQ(t.slotRows().size(), 3u);
 }
 
 TEST_F(Editing, ClosingDropsTypedQuantityAndReopensOnFirstRow)
@@ -296,7 +296,7 @@ TEST_F(Editing, EmptyDataSetRemovesEveryRowAndTheHistory)
     t.Append();
     store.tcoursesProduits->setAsString("Poires");
     t.EmptyDataSet(); // the pending row is posted first, then removed with the rest
-    EXPECT_TRUE(t.slots().empty());
+    EXPECT_TRUE(t.slotRows().empty());
     EXPECT_TRUE(t.changeLog().empty());
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(t.State(), DataSetState::dsBrowse);

@@ -95,14 +95,14 @@ TEST_F(Links, AFailingWidgetWriteStopsTheOperation)
     t.Edit();
     store.tcoursesQte->setAsString("1");
     grid.onUpdateData = [&] { store.tcoursesQte->setAsString("x"); };
-    const auto slotsBefore = t.slots().size();
+    const auto slotsBefore = t.slotRows().size();
     EXPECT_THROW(t.Post(), DatabaseError);
     EXPECT_THROW(t.First(), DatabaseError);
     EXPECT_THROW(t.setRecNo(0), DatabaseError);
     EXPECT_EQ(t.State(), DataSetState::dsEdit);
     EXPECT_EQ(t.RecNo(), 2);
     EXPECT_EQ(store.tcoursesQte->AsFloat(), 1.0);
-    EXPECT_EQ(t.slots().size(), slotsBefore);
+    EXPECT_EQ(t.slotRows().size(), slotsBefore);
 }
 
 TEST_F(Links, FocusGoesToTheFirstWidgetThatCanTakeIt)

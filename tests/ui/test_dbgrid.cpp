@@ -276,7 +276,7 @@ TEST_F(DBGridTest, ATextTheFieldRefusesShowsTheErrorAndTakesTheFocusBack)
     type("1,2,3");
     other->setFocus();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "'1,2,3' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'.");
+    EXPECT_EQ(errors[0], "'1,2,3' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'");  // ends in a quote: no full stop
     EXPECT_TRUE(grid->editorMode());
     EXPECT_EQ(focused(), grid->inplaceEditor());
     EXPECT_EQ(grid->editorText(), "1,2,3");

@@ -67,7 +67,11 @@ protected:
     // Keys go where the focus is, as a user's would.
     static QWidget* focused() { return QApplication::focusWidget(); }
     static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focused(), k, mods); }
-    static void type(const QString& text) { QTest::keyClicks(focused(), text); }
+    static void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(focused(), QString(c));
+    }
 
     void addCategory(const std::string& name)
     {
@@ -99,3 +103,8 @@ protected:
 };
 
 } // namespace widgettest
+
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
