@@ -25,6 +25,8 @@ public:
     // FocusControl: a widget showing `field` that can take the focus does so
     // and sets handled.
     virtual void focusControl(TField* field, bool& handled) { (void)field; (void)handled; }
+    // The link's TDataSource is being destroyed: forget it, do not unregister.
+    virtual void dataSourceDestroyed() {}
 };
 
 } // namespace filbrac

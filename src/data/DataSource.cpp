@@ -11,6 +11,10 @@ TDataSource::~TDataSource()
 {
     if (m_dataSet)
         m_dataSet->detachDataSource(this);
+    // The data store goes before the windows whose widgets link to it.
+    const auto links = std::move(m_links);
+    for (DataLink* link : links)
+        link->dataSourceDestroyed();
 }
 
 void TDataSource::setDataSet(TClientDataSet* dataSet)

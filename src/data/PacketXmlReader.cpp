@@ -136,33 +136,29 @@ public:
     void decodeText(const char* raw, std::string& out) const
     {
         const std::size_t length = std::strlen(raw);
-        const std::string_view s(raw, length);
-        const bool hasReference = std::memchr(raw, '&', length) != nullptr;
-        if (!hasReference && (!m_utf8 || isAscii(s))) {
+        const char* amp = static_cast<const char*>(std::memchr(raw, '&', length));
+        if (!amp && (!m_utf8 || isAscii(std::string_view(raw, length)))) {
             out.assign(raw, length);
             return;
         }
         std::string decoded;
         decoded.reserve(length);
-        for (std::size_t i = 0; i < length;) {
-            if (s[i] == '&') {
-                std::uint32_t cp = 0;
-                if (const std::size_t used = decodeReference(s.substr(i), cp)) {
-                    if (m_utf8)
-                        appendUtf8(decoded, cp);
-                    else if (cp < 0x80)
-                        decoded += static_cast<char>(cp);
-                    else {
-                        std::string one;
-                        appendUtf8(one, cp);
-                        decoded += utf8ToAnsi(one);
-                    }
-                    i += used;
-                    continue;
-                }
+        const char* end = raw + length;
+        const char* p = raw;
+        while (amp) {
+            decoded.append(p, amp);
+            std::uint32_t cp = 0;
+            const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
+            if (used == 0) {
+                decoded += '&';
+                p = amp + 1;
+            } else {
+                appendCodePoint(decoded, cp);
+                p = amp + used;
             }
-            decoded += s[i++];
+            amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
         }
+        decoded.append(p, end);
         out = m_utf8 ? utf8ToAnsi(decoded) : std::move(decoded);
     }
 
@@ -175,6 +171,9 @@ public:
 
     Value number(const char* raw) const
     {
+        double fast;
+        if (plainNumber(raw, fast))
+            return fast;
         std::optional<double> n;
         if (std::strchr(raw, '&'))
             n = parsePacketNumber(text(raw));
@@ -186,6 +185,58 @@ public:
     }
 
 private:
+    // A reference's character: as UTF-8 while the text is UTF-8, else in the code page.
+    void appendCodePoint(std::string& out, std::uint32_t cp) const
+    {
+        if (cp < 0x80)
+            out += static_cast<char>(cp);
+        else if (m_utf8)
+            appendUtf8(out, cp);
+        else {
+            std::string one;
+            appendUtf8(one, cp);
+            out += utf8ToAnsi(one);
+        }
+    }
+
+    // The common "-12.34": at most 15 digits and nothing else, where one
+    // correctly rounded division gives what the full reading rule gives.
+    static bool plainNumber(const char* p, double& value)
+    {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        int fraction = 0;
+        bool point = false;
+        bool any = false;
+        for (;; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9') {
+                any = true;
+                if (mantissa != 0 || c != '0')
+                    ++digits;
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                fraction += point;
+                if (digits > 15 || fraction > 22)
+                    return false;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (*p != '\0' || !any)
+            return false;
+        value = static_cast<double>(mantissa) / kPowers[fraction];
+        if (negative)
+            value = -value;
+        return true;
+    }
+
     static bool isAscii(std::string_view s)
     {
         for (char c : s)
@@ -311,10 +362,10 @@ double integerInRange(std::string_view type, double d)
         std::string_view type;
         double low, high;
     } kRanges[] = {{"i1", -128, 127}, {"i2", -32768, 32767}, {"i4", -2147483648.0, 2147483647.0},
-                   {"i8", -9.2e18, 9.2e18}, {"ui1", 0, 255}, {"ui2", 0, 65535}, {"ui4", 0, 4294967295.0}};
+                   {"i8", -9223372036854775808.0, 9223372036854775808.0}, {"ui1", 0, 255}, {"ui2", 0, 65535}, {"ui4", 0, 4294967295.0}};
     for (const auto& range : kRanges)
         if (range.type == type)
-            return std::clamp(std::trunc(d), range.low, range.high);
+            return std::clamp(std::trunc(d), range.low, range.high) + 0.0; // no negative zero
     return d;
 }
 
@@ -380,7 +431,6 @@ DataPacket readXmlPacket(std::string_view bytes)
     const pugi::xml_node fieldsNode = requiredChild(metadata, "FIELDS");
     checkChildText(fieldsNode);
     const pugi::xml_node rowData = requiredChild(root, "ROWDATA");
-    checkChildText(rowData);
 
     DataPacket packet;
     std::vector<std::string> rawNames;
@@ -394,8 +444,21 @@ DataPacket readXmlPacket(std::string_view bytes)
             packet.changeLog = readChangeLog(reader, log.value());
 
     const std::size_t columns = packet.fields.size();
+    std::size_t rowCount = 0;
+    for (pugi::xml_node n = rowData.first_child(); n; n = n.next_sibling())
+        ++rowCount;
+    packet.rows.reserve(rowCount);
+    packet.rowStates.reserve(rowCount);
     std::vector<unsigned char> seen(columns);
-    for (pugi::xml_node rowNode = rowData.child("ROW"); rowNode; rowNode = rowNode.next_sibling("ROW")) {
+    for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
+        if (rowNode.type() != pugi::node_element) {
+            for (const char* p = rowNode.value(); *p; ++p)
+                if (!isSkippable(static_cast<unsigned char>(*p)))
+                    throwPacketMismatch();
+            continue;
+        }
+        if (std::strcmp(rowNode.name(), "ROW") != 0)
+            continue;
         Row row(columns);
         std::uint8_t state = 0;
         std::fill(seen.begin(), seen.end(), 0);
@@ -403,14 +466,14 @@ DataPacket readXmlPacket(std::string_view bytes)
         for (pugi::xml_attribute a = rowNode.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
             std::size_t column = columns;
-            if (expected < columns && rawNames[expected] == name) {
+            if (expected < columns && std::strcmp(rawNames[expected].c_str(), name) == 0) {
                 column = expected;
             } else if (std::strcmp(name, "RowState") == 0) {
                 state = readRowState(reader, a.value());
                 continue;
             } else {
                 for (std::size_t c = 0; c < columns; ++c)
-                    if (rawNames[c] == name) {
+                    if (std::strcmp(rawNames[c].c_str(), name) == 0) {
                         column = c;
                         break;
                     }

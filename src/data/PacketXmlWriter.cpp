@@ -51,8 +51,8 @@ void appendUnsigned(std::string& out, std::uint64_t n)
     out.append(buf, res.ptr);
 }
 
-// Same text as formatPacketNumber (16 significant digits, plain from 1e-5 up
-// to 1e16), built in a stack buffer because files hold one number per row.
+// Same text as formatPacketNumber (16 significant digits), built in a stack
+// buffer for the plain range, because files hold one number per row.
 void appendNumber(std::string& out, double value)
 {
     if (!std::isfinite(value) || value == 0) {
@@ -73,35 +73,24 @@ void appendNumber(std::string& out, double value)
     while (count > 1 && digits[count - 1] == '0')
         --count;
 
-    if (value < 0)
-        out += '-';
-    if (exponent >= -5 && exponent < 16) {
-        if (exponent < 0) {
-            out.append("0.");
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out.append(digits, static_cast<std::size_t>(count));
-        } else if (count <= exponent + 1) {
-            out.append(digits, static_cast<std::size_t>(count));
-            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
-        } else {
-            out.append(digits, static_cast<std::size_t>(exponent + 1));
-            out += '.';
-            out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
-        }
+    // Below 0.1 and from 1e16 up the notation is formatPacketNumber's own choice.
+    if (exponent < -1 || exponent > 15) {
+        out += formatPacketNumber(value);
         return;
     }
-    out += digits[0];
-    if (count > 1) {
+    if (value < 0)
+        out += '-';
+    if (exponent < 0) {
+        out.append("0.");
+        out.append(digits, static_cast<std::size_t>(count));
+    } else if (count <= exponent + 1) {
+        out.append(digits, static_cast<std::size_t>(count));
+        out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+    } else {
+        out.append(digits, static_cast<std::size_t>(exponent + 1));
         out += '.';
-        out.append(digits + 1, static_cast<std::size_t>(count - 1));
+        out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
     }
-    out.append(exponent < 0 ? "e-" : "e+");
-    const int magnitude = std::abs(exponent);
-    if (magnitude < 100)
-        out += '0';
-    if (magnitude < 10)
-        out += '0';
-    appendUnsigned(out, static_cast<std::uint64_t>(magnitude));
 }
 
 bool isNameStart(unsigned char c)

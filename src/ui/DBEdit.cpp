@@ -200,6 +200,12 @@ void TDBEdit::updateData()
     m_modified = false;
 }
 
+void TDBEdit::dataSourceDestroyed()
+{
+    m_source = nullptr;
+    loadText();
+}
+
 void TDBEdit::focusControl(filbrac::TField* target, bool& handled)
 {
     if (handled || !target || target != field() || !isVisible() || !isEnabled())

@@ -48,6 +48,7 @@ private:
     void activeChanged() override;
     void updateData() override;
     void focusControl(filbrac::TField* field, bool& handled) override;
+    void dataSourceDestroyed() override;
 
     filbrac::TClientDataSet* dataSet() const;
     void loadText();

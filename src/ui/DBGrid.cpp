@@ -186,20 +186,20 @@ void TDBGrid::rebuildColumns()
 {
     filbrac::TClientDataSet* ds = dataSet();
     std::vector<DataSetModel::Column> columns;
-    auto columnFor = [](filbrac::TField* field, const TColumn& spec) {
+    auto columnFor = [](filbrac::TField* field, const TColumn& setting) {
         DataSetModel::Column c;
         c.field = field;
-        c.title = !spec.titleCaption.isEmpty() ? spec.titleCaption
+        c.title = !setting.titleCaption.isEmpty() ? setting.titleCaption
                   : field                      ? QString::fromStdString(field->FieldName())
-                                               : spec.fieldName;
-        c.titleAlignment = spec.titleAlignment;
-        c.titleFont = spec.titleFont;
-        c.titleColor = spec.titleColor;
-        c.alignment = spec.alignment ? *spec.alignment
+                                               : setting.fieldName;
+        c.titleAlignment = setting.titleAlignment;
+        c.titleFont = setting.titleFont;
+        c.titleColor = setting.titleColor;
+        c.alignment = setting.alignment ? *setting.alignment
                       : field        ? toQt(field->DefaultAlignment())
                                      : Qt::AlignLeft;
-        c.font = spec.font;
-        c.color = spec.color;
+        c.font = setting.font;
+        c.color = setting.color;
         return c;
     };
     if (ds) {
@@ -207,8 +207,8 @@ void TDBGrid::rebuildColumns()
             for (filbrac::TField* field : ds->Fields())
                 columns.push_back(columnFor(field, TColumn{}));
         } else {
-            for (const TColumn& spec : m_columns)
-                columns.push_back(columnFor(ds->FindField(spec.fieldName.toStdString()), spec));
+            for (const TColumn& setting : m_columns)
+                columns.push_back(columnFor(ds->FindField(setting.fieldName.toStdString()), setting));
         }
     }
     m_model->setSource(ds, std::move(columns));
@@ -230,6 +230,7 @@ void TDBGrid::applyOptions()
     titles->setMouseTracking(hot);
     titles->viewport()->setAttribute(Qt::WA_Hover, hot);
     verticalHeader()->setVisible(m_options & dgIndicator);
+    m_model->setMarkerShown(m_options & dgIndicator);
     viewport()->update();
 }
 
@@ -810,6 +811,13 @@ void TDBGrid::focusControl(filbrac::TField* field, bool& handled)
 {
     if (!handled && editField(field))
         handled = true;
+}
+
+void TDBGrid::dataSourceDestroyed()
+{
+    m_source = nullptr;
+    closeEditor();
+    rebuildColumns();
 }
 
 } // namespace filbrac::ui

@@ -125,6 +125,7 @@ private:
     void activeChanged() override;
     void updateData() override;
     void focusControl(filbrac::TField* field, bool& handled) override;
+    void dataSourceDestroyed() override;
 
     // Key handling shared by the grid and its editor; true when consumed.
     bool handleKey(QKeyEvent* e, bool fromEditor);

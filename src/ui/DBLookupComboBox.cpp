@@ -304,4 +304,10 @@ void TDBLookupComboBox::dataSetScrolled(int) { tableReported(); }
 void TDBLookupComboBox::recordChanged(filbrac::TField*) { tableReported(); }
 void TDBLookupComboBox::activeChanged() { followActive(); }
 
+void TDBLookupComboBox::dataSourceDestroyed()
+{
+    m_source = nullptr;
+    m_wasActive = false;
+}
+
 } // namespace filbrac::ui

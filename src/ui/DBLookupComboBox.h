@@ -71,6 +71,7 @@ private:
     void dataSetScrolled(int distance) override;
     void recordChanged(filbrac::TField* field) override;
     void activeChanged() override;
+    void dataSourceDestroyed() override;
 
     filbrac::TClientDataSet* dataSet() const;
     filbrac::TField* keyFieldObject() const;

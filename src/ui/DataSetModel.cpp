@@ -76,7 +76,7 @@ void DataSetModel::refreshRow(int row)
 
 void DataSetModel::refreshMarker()
 {
-    if (m_rows > 0)
+    if (m_markerShown && m_rows > 0)
         emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 

@@ -46,8 +46,10 @@ public:
     void refreshRows();
     // One row's cells changed.
     void refreshRow(int row);
-    // The row marker of the indicator column changed.
+    // The row marker of the indicator column changed (told only while shown:
+    // telling a header of many rows costs in proportion to them).
     void refreshMarker();
+    void setMarkerShown(bool shown) { m_markerShown = shown; }
 
     // The table's current display row, or -1 (closed or empty).
     int currentRow() const;
@@ -66,6 +68,7 @@ private:
     filbrac::TClientDataSet* m_dataSet = nullptr;
     std::vector<Column> m_columns;
     int m_rows = 0;   // the count the views were last told
+    bool m_markerShown = false;
 };
 
 } // namespace filbrac::ui

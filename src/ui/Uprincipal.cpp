@@ -8,6 +8,7 @@
 
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
+#include "EtchedGroupBox.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
 #include "Pictures.h"
@@ -104,7 +105,7 @@ TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green)
 
 QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& geometry)
 {
-    auto* box = new QGroupBox(caption, parent);
+    auto* box = new EtchedGroupBox(caption, parent);
     box->setGeometry(geometry);
     return box;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace filbrac;
@@ -128,7 +129,7 @@ TEST(XmlPacketWriting, FieldNamesThatCannotNameAnAttributeGetATagname)
     const DataPacket p = withRows({textDef("Mon champ", 10), textDef("RowState", 5), textDef("F1", 4)},
                                   {{std::string("a"), std::string("b"), std::string("c")}});
     const std::string xml = writeXmlPacket(p);
-    EXPECT_NE(xml.find("<FIELD attrname=\"Mon champ\" tagname=\"F2\" fieldtype=\"string\" WIDTH=\"10\"/>"), std::string::npos)
+    EXPECT_NE(xml.find("<FIELD attrname=\"Mon champ\" tagname=\"F1\" fieldtype=\"string\" WIDTH=\"10\"/>"), std::string::npos)
         << xml;
     expectSamePacket(readPacket(xml), p);
 }

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ protected:
     {
         QFile f(dataFile(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QByteArray fixtureBytes(const char* name)
+    {
+        QFile f(fixture(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The visible lines of Courses.xml as the engine reads it back.
+    int countLinesInFile() const
+    {
+        filbrac::Tdm reader((folder.path() + u'/').toStdString());
+        reader.tcourses.LoadFromFile(dataFile("Courses.xml").toStdString());
+        return reader.tcourses.RecordCount();
     }
 
     // Start-up as the program runs it, the main window shown and active.

@@ -2,7 +2,9 @@
 // leaving the grid, and the model it shows.
 #include "widget_test_support.h"
 
+#include "DBEdit.h"
 #include "DBGrid.h"
+#include "DBLookupComboBox.h"
 #include "DataSetModel.h"
 
 #include <QAbstractItemModelTester>
@@ -432,6 +434,31 @@ TEST_F(DBGridTest, TheProductGridTakesTheCurrentCategoryForANewRow)
     // Another category: the grid shows its (no) products.
     addCategory("L\u00e9gumes");
     EXPECT_EQ(products->model()->rowCount(), 0);
+}
+
+// The application ends the data store before the main window: its widgets
+// must forget their links rather than reach into freed ones.
+TEST_F(DBGridTest, WidgetsOutliveTheDataStore)
+{
+    addLine("Pommes", "2", "1");
+    auto* chooser = new TDBLookupComboBox;
+    chooser->setListSource(&data->dscategories);
+    chooser->setListField("Categories");
+    auto* edit = new TDBEdit;
+    edit->setDataSource(&data->dscourses);
+    edit->setDataField("Produits");
+    layout->addWidget(chooser);
+    layout->addWidget(edit);
+    show(grid);
+    type("K");
+    data.reset();
+    EXPECT_EQ(grid->dataSource(), nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_FALSE(grid->editorMode());
+    EXPECT_EQ(chooser->listSource(), nullptr);
+    EXPECT_EQ(edit->dataSource(), nullptr);
+    EXPECT_EQ(edit->text(), "");
+    window.reset();
 }
 
 } // namespace

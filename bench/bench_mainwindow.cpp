@@ -1,0 +1,124 @@
+// The main window on a 10,000-line list: the recompute of the total (alone and
+// with the list's repaint), and the list grid moved by a page, by its scroll
+// bar and by Page Down / Page Up, each with its rendering.
+#include "ClientDataSet.h"  // before Qt: it declares slots()
+#include "Collation.h"
+#include "FormatSettings.h"
+#include "Udm.h"
+
+#include "DBGrid.h"
+#include "Uprincipal.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using namespace filbrac;
+
+namespace {
+
+DataPacket listPacket(int rows)
+{
+    DataPacket p;
+    p.fields = {{"Categories", "string", "", 30, 0},
+                {"Produits", "string", "", 50, 0},
+                {"Prix", "r8", "Money", 0, 0},
+                {"Qte", "r8", "", 0, 0}};
+    for (int i = 0; i < rows; ++i) {
+        p.rows.push_back({std::string("Fruits"), "Produit " + std::to_string(i), 0.01 * (1 + i % 1000), double(1 + i % 7)});
+        p.rowStates.push_back(0);
+    }
+    return p;
+}
+
+// The main window bound to a data store whose list holds `rows` lines, shown.
+struct MainWindowOnList {
+    explicit MainWindowOnList(int rows)
+    {
+        setFormatSettings(FormatSettings::french());
+        setCollationLocale("fr_FR");
+        frmprincipal = new Tfrmprincipal;
+        frmprincipal->FormCreate();
+        dm = new Tdm("/nowhere/");
+        frmprincipal->bindDataStore();
+        dm->tcourses.openFromPacket(listPacket(rows));
+        frmprincipal->FormShow();
+        frmprincipal->show();
+        (void)frmprincipal->grab();
+    }
+    ~MainWindowOnList()
+    {
+        delete frmprincipal;
+        frmprincipal = nullptr;
+        delete dm;
+        dm = nullptr;
+    }
+    ui::TDBGrid* list() const { return frmprincipal->DBGrid1; }
+};
+
+void BM_RecomputeTotal(benchmark::State& state)
+{
+    MainWindowOnList w(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        frmprincipal->Button7Click();
+    state.SetLabel(frmprincipal->Label4->text().toStdString());
+}
+BENCHMARK(BM_RecomputeTotal)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The recompute and the repaint of the list's group (grid, total, buttons).
+void BM_RecomputeTotalRendered(benchmark::State& state)
+{
+    MainWindowOnList w(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        frmprincipal->Button7Click();
+        (void)frmprincipal->GroupBox2->grab();
+    }
+}
+BENCHMARK(BM_RecomputeTotalRendered)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One page down, then one page up, by the scroll bar (the current row stays), rendered.
+void BM_ListScrollBarPage(benchmark::State& state)
+{
+    MainWindowOnList w(static_cast<int>(state.range(0)));
+    QScrollBar* bar = w.list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    bool down = true;
+    for (auto _ : state) {
+        bar->triggerAction(down ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+        (void)w.list()->viewport()->grab();
+        down = !down;
+    }
+}
+BENCHMARK(BM_ListScrollBarPage)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Page Down, then Page Up, in the middle of the list (the current row moves), rendered.
+void BM_ListPageKeys(benchmark::State& state)
+{
+    MainWindowOnList w(static_cast<int>(state.range(0)));
+    dm->tcourses.setRecNo(dm->tcourses.displayRowCount() / 2);
+    bool down = true;
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, down ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
+        QApplication::sendEvent(w.list(), &key);
+        (void)w.list()->viewport()->grab();
+        down = !down;
+    }
+}
+BENCHMARK(BM_ListPageKeys)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,119 @@
+// filbrac-data: loads a data file into a table of the program's kind and
+// writes it again, or prints its rows, exactly as the program would.
+//
+//   filbrac-data resave TABLE IN OUT
+//   filbrac-data dump TABLE IN
+#include "ClientDataSet.h"
+#include "Errors.h"
+#include "FormatSettings.h"
+#include "PacketIO.h"
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+using namespace filbrac;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: filbrac-data resave TABLE IN OUT\n"
+    "       filbrac-data dump TABLE IN\n"
+    "TABLE is tcategories, tproduits or tcourses. resave writes XML when OUT\n"
+    "ends in .xml, the binary form otherwise; dump prints the visible rows.\n";
+
+int usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// A table with the program's fields for that table, open and empty as at
+// start-up; nullptr for an unknown name. No categories table is linked.
+std::unique_ptr<TClientDataSet> tableNamed(const std::string& name)
+{
+    auto table = std::make_unique<TClientDataSet>(name);
+    if (name == "tcategories") {
+        table->addField<TStringField>("Categories", 30);
+    } else if (name == "tproduits") {
+        table->addField<TStringField>("Categories", 30);
+        table->addField<TStringField>("Produits", 50);
+        table->addField<TCurrencyField>("Prix");
+        table->setIndexFieldNames("Categories");
+    } else if (name == "tcourses") {
+        table->addField<TStringField>("Categories", 30);
+        table->addField<TStringField>("Produits", 50);
+        TField& prix = table->addField<TCurrencyField>("Prix");
+        TField& qte = table->addField<TFloatField>("Qte");
+        TField& total = table->addField<TCurrencyField>("Prix_Total", true);
+        table->OnCalcFields = [&prix, &qte, &total](TClientDataSet&) { total.setAsFloat(prix.AsFloat() * qte.AsFloat()); };
+    } else {
+        return nullptr;
+    }
+    table->setClosedPacketBytes(std::string(embeddedPacket(name)));
+    table->setActive(true);
+    return table;
+}
+
+void dump(TClientDataSet& table)
+{
+    std::string line;
+    table.First();
+    while (!table.Eof()) {
+        line.clear();
+        bool first = true;
+        for (const TField* field : table.Fields()) {
+            if (field->Calculated())
+                continue;
+            if (!first)
+                line += '\t';
+            first = false;
+            line += field->IsNull() ? std::string("\\N") : field->AsString();
+        }
+        line += '\n';
+        std::fputs(line.c_str(), stdout);
+        table.Next();
+    }
+}
+
+// Numbers are read and shown with the user's decimal separator, as the program does.
+void useUserLocale()
+{
+    std::setlocale(LC_ALL, "");
+    FormatSettings settings = formatSettings();
+    const char* point = std::localeconv()->decimal_point;
+    settings.decimalSeparator = (point && point[0] == ',') ? ',' : '.';
+    setFormatSettings(settings);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    const bool resave = command == "resave" && argc == 5;
+    const bool dumping = command == "dump" && argc == 4;
+    if (!resave && !dumping)
+        return usage();
+    useUserLocale();
+    try {
+        const std::unique_ptr<TClientDataSet> table = tableNamed(argv[2]);
+        if (!table)
+            return usage();
+        table->LoadFromFile(argv[3]);
+        if (resave)
+            table->SaveToFile(argv[4]);
+        else
+            dump(*table);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

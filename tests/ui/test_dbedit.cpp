@@ -1,0 +1,148 @@
+// The data edit box: texts shown, typing starts the edit, leaving writes, errors keep the focus.
+#include "widget_test_support.h"
+
+#include "DBEdit.h"
+#include "Errors.h"
+
+using filbrac::DataSetState;
+using filbrac::ui::TDBEdit;
+
+namespace {
+
+class DBEditTest : public widgettest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        edit = new TDBEdit;
+    }
+    void bind(filbrac::TDataSource& source, const char* field)
+    {
+        edit->setDataSource(&source);
+        edit->setDataField(field);
+    }
+
+    TDBEdit* edit = nullptr;
+};
+
+TEST_F(DBEditTest, TypingIntoAnEmptyTableInsertsAndLeavingWritesWithoutPosting)
+{
+    bind(data->dscategories, "Categories");
+    show(edit);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(data->tcategories.State(), DataSetState::dsBrowse);
+    type("Fruits");
+    EXPECT_EQ(data->tcategories.State(), DataSetState::dsInsert);
+    EXPECT_EQ(data->tcategoriesCategories->AsString(), "");   // not written yet
+    other->setFocus();
+    EXPECT_EQ(data->tcategoriesCategories->AsString(), "Fruits");
+    EXPECT_EQ(data->tcategories.State(), DataSetState::dsInsert);
+    EXPECT_EQ(data->tcategories.RecordCount(), 0);
+    data->tcategories.Post();
+    EXPECT_EQ(edit->text(), "Fruits");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DBEditTest, ATextFieldTakesAtMostItsSize)
+{
+    addCategory("Fruits");
+    bind(data->dscategories, "Categories");
+    show(edit);
+    edit->selectAll();
+    type(QString(31, 'x'));
+    EXPECT_EQ(edit->text(), QString(30, 'x'));
+    EXPECT_EQ(edit->maxLength(), 30);
+    other->setFocus();
+    EXPECT_EQ(data->tcategoriesCategories->AsString(), std::string(30, 'x'));
+    EXPECT_EQ(data->tcategories.State(), DataSetState::dsEdit);
+}
+
+TEST_F(DBEditTest, ShowsTheDisplayTextAndEditsTheEditText)
+{
+    addCategory("Fruits");
+    data->tproduits.Append();
+    data->tproduitsPrix->setAsString("12,5");
+    data->tproduits.Post();
+    bind(data->dsproduits, "Prix");
+    EXPECT_EQ(edit->text().toStdString(), data->tproduitsPrix->DisplayText());
+    show(edit);
+    EXPECT_EQ(edit->text(), "12,50");
+    other->setFocus();
+    EXPECT_EQ(edit->text().toStdString(), data->tproduitsPrix->DisplayText());
+    EXPECT_EQ(data->tproduits.State(), DataSetState::dsBrowse);   // focus alone starts nothing
+}
+
+TEST_F(DBEditTest, RefusedCharactersBeepAndStartNothing)
+{
+    addCategory("Fruits");
+    bind(data->dsproduits, "Prix");
+    show(edit);
+    type("x.");
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(data->tproduits.State(), DataSetState::dsBrowse);
+    type("-1,5e2");
+    EXPECT_EQ(edit->text(), "-1,5e2");
+    EXPECT_EQ(data->tproduits.State(), DataSetState::dsInsert);   // empty view: a new product
+    EXPECT_EQ(data->tproduitsCategories->AsString(), "Fruits");
+}
+
+TEST_F(DBEditTest, ANumberErrorShowsTheErrorAndKeepsTheFocusWithTheTextSelected)
+{
+    addCategory("Fruits");
+    bind(data->dsproduits, "Prix");
+    show(edit);
+    type("1,2,3");
+    other->setFocus();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "'1,2,3' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'");
+    EXPECT_EQ(focused(), edit);
+    EXPECT_EQ(edit->selectedText(), "1,2,3");
+    EXPECT_TRUE(data->tproduitsPrix->IsNull());
+
+    // Posting meets the same error; a corrected text goes in.
+    EXPECT_THROW(data->tproduits.Post(), filbrac::DatabaseError);
+    type("2,5");
+    other->setFocus();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_DOUBLE_EQ(data->tproduitsPrix->AsFloat(), 2.5);
+}
+
+TEST_F(DBEditTest, EscPutsTheFieldsValueBack)
+{
+    addCategory("Fruits");
+    bind(data->dscategories, "Categories");
+    show(edit);
+    edit->selectAll();
+    type("Agrumes");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), "Fruits");
+    other->setFocus();
+    EXPECT_EQ(data->tcategoriesCategories->AsString(), "Fruits");
+}
+
+TEST_F(DBEditTest, FollowsTheCurrentRowAndFocusControl)
+{
+    addCategory("Fruits");
+    addCategory("L\u00e9gumes");
+    bind(data->dscategories, "Categories");
+    EXPECT_EQ(edit->text(), "L\u00e9gumes");
+    data->tcategories.First();
+    EXPECT_EQ(edit->text(), "Fruits");
+    data->tcategories.Insert();
+    EXPECT_EQ(edit->text(), "");
+    data->tcategories.Cancel();
+    EXPECT_EQ(edit->text(), "Fruits");
+
+    show(edit);
+    other->setFocus();
+    data->tcategoriesCategories->FocusControl();
+    EXPECT_EQ(focused(), edit);
+
+    data->tcategories.setActive(false);
+    EXPECT_EQ(edit->text(), "");
+    type("x");
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace
