@@ -1,6 +1,6 @@
 // Data grid costs on a 100,000-line list: one row move with its rendering, a
 // page move, and the refresh after a change of the whole view.
-#include "ClientDataSet.h"  // before Qt: it declares slots()
+#include "ClientDataSet.h"
 #include "Collation.h"
 #include "FormatSettings.h"
 #include "Udm.h"

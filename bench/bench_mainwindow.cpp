@@ -1,7 +1,7 @@
 // The main window on a 10,000-line list: the recompute of the total (alone and
 // with the list's repaint), and the list grid moved by a page, by its scroll
 // bar and by Page Down / Page Up, each with its rendering.
-#include "ClientDataSet.h"  // before Qt: it declares slots()
+#include "ClientDataSet.h"
 #include "Collation.h"
 #include "FormatSettings.h"
 #include "Udm.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>

@@ -355,6 +355,22 @@ std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const c
     return log;
 }
 
+// How a column's attribute values are read, decided once per packet.
+enum class ValueKind { Text, Number, Integer };
+
+ValueKind valueKindOf(const FieldDef& def)
+{
+    switch (def.family()) {
+    case FieldFamily::Text:
+        return ValueKind::Text;
+    case FieldFamily::Number:
+        return ValueKind::Number;
+    case FieldFamily::Other:
+        break;
+    }
+    return def.xmlType[0] == 'i' || def.xmlType[0] == 'u' ? ValueKind::Integer : ValueKind::Text;
+}
+
 // An integer column's value: whole, and within what the column can hold.
 double integerInRange(std::string_view type, double d)
 {
@@ -369,23 +385,21 @@ double integerInRange(std::string_view type, double d)
     return d;
 }
 
-Value readValue(const XmlPacketReader& reader, const FieldDef& def, const char* raw)
+void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, const char* raw, Value& out)
 {
-    switch (def.family()) {
-    case FieldFamily::Text:
-        return reader.text(raw);
-    case FieldFamily::Number:
-        return reader.number(raw);
-    case FieldFamily::Other:
-        break;
-    }
-    if (def.xmlType[0] == 'i' || def.xmlType[0] == 'u') {
-        Value v = reader.number(raw);
-        if (auto* d = std::get_if<double>(&v))
+    switch (kind) {
+    case ValueKind::Text:
+        reader.decodeText(raw, out.emplace<std::string>());
+        return;
+    case ValueKind::Number:
+        out = reader.number(raw);
+        return;
+    case ValueKind::Integer:
+        out = reader.number(raw);
+        if (auto* d = std::get_if<double>(&out))
             *d = integerInRange(def.xmlType, *d);
-        return v;
+        return;
     }
-    return reader.text(raw);
 }
 
 std::uint8_t readRowState(const XmlPacketReader& reader, const char* raw)
@@ -444,12 +458,10 @@ DataPacket readXmlPacket(std::string_view bytes)
             packet.changeLog = readChangeLog(reader, log.value());
 
     const std::size_t columns = packet.fields.size();
-    std::size_t rowCount = 0;
-    for (pugi::xml_node n = rowData.first_child(); n; n = n.next_sibling())
-        ++rowCount;
-    packet.rows.reserve(rowCount);
-    packet.rowStates.reserve(rowCount);
     std::vector<unsigned char> seen(columns);
+    std::vector<ValueKind> kinds;
+    for (const FieldDef& def : packet.fields)
+        kinds.push_back(valueKindOf(def));
     for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
         if (rowNode.type() != pugi::node_element) {
             for (const char* p = rowNode.value(); *p; ++p)
@@ -481,7 +493,7 @@ DataPacket readXmlPacket(std::string_view bytes)
             if (column == columns || seen[column])
                 continue;
             seen[column] = 1;
-            row[column] = readValue(reader, packet.fields[column], a.value());
+            readValue(reader, packet.fields[column], kinds[column], a.value(), row[column]);
             expected = column + 1;
         }
         packet.rows.push_back(std::move(row));

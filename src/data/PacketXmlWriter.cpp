@@ -51,6 +51,45 @@ void appendUnsigned(std::string& out, std::uint64_t n)
     out.append(buf, res.ptr);
 }
 
+// The digits (no trailing zeros) and decimal exponent of a positive value
+// rounded to 16 significant digits; -1 outside the plain range (0.1 to 1e16). The shortest form that reads back as the
+// value is that rounding whenever the value lies closer to it than half a unit
+// of the 16th digit, which half an ulp guarantees except near the top of a
+// decade; only there does the slower correctly rounded conversion run.
+int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
+{
+    char text[40];
+    auto res = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    const char* e = static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(res.ptr - text)));
+    int count = 0;
+    for (const char* p = text; p < e; ++p)
+        if (*p != '.')
+            digits[count++ < 17 ? count - 1 : 16] = *p;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
+    if (exponent < -1 || exponent > 15)
+        return -1;
+    // Half a unit of the 16th digit for exponents -1 to 15, with a margin
+    // below the exact 0.5 for the rounding of this test itself.
+    static constexpr double kHalfUnit[] = {0.45e-16, 0.45e-15, 0.45e-14, 0.45e-13, 0.45e-12, 0.45e-11,
+                                           0.45e-10, 0.45e-9,  0.45e-8,  0.45e-7,  0.45e-6,  0.45e-5,
+                                           0.45e-4,  0.45e-3,  0.45e-2,  0.45e-1,  0.45};
+    int binaryExponent = 0;
+    std::frexp(magnitude, &binaryExponent);
+    const double halfUlp = std::ldexp(1.0, binaryExponent - 54);
+    if (count <= 16 && halfUlp < kHalfUnit[exponent + 1])
+        return count;
+
+    res = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 15);
+    e = static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(res.ptr - text)));
+    digits[0] = text[0];
+    std::memcpy(digits + 1, text + 2, 15);
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
+    count = 16;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    return count;
+}
+
 // Same text as formatPacketNumber (16 significant digits), built in a stack
 // buffer for the plain range, because files hold one number per row.
 void appendNumber(std::string& out, double value)
@@ -59,22 +98,11 @@ void appendNumber(std::string& out, double value)
         out += formatPacketNumber(value);
         return;
     }
-    char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
-                                   std::chars_format::scientific, 15);
-    // sci holds d.ddddddddddddddde±xx
-    char digits[16];
-    digits[0] = sci[0];
-    std::memcpy(digits + 1, sci + 2, 15);
-    const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(res.ptr - sci)));
+    char digits[17];
     int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
-    int count = 16;
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-
+    const int count = sixteenDigits(std::fabs(value), digits, exponent);
     // Below 0.1 and from 1e16 up the notation is formatPacketNumber's own choice.
-    if (exponent < -1 || exponent > 15) {
+    if (count < 0 || exponent < -1 || exponent > 15) {
         out += formatPacketNumber(value);
         return;
     }

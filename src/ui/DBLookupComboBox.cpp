@@ -1,4 +1,3 @@
-// Engine headers first: ClientDataSet.h declares slots(), which Qt's keyword macro would eat.
 #include "ClientDataSet.h"
 #include "DataSource.h"
 #include "Field.h"

@@ -1,6 +1,8 @@
 #include "Pictures.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
@@ -38,13 +40,39 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
     return pixmap;
 }
 
+namespace {
+
+// Renders the trolley only at the sizes the desktop asks for: drawing every
+// size up front cost the start-up several milliseconds.
+class TrolleyIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        (void)mode;
+        (void)state;
+        const int side = qMin(size.width(), size.height());
+        // The full picture blurs at 16 px; a simplified one is drawn for it.
+        return renderPicture(side <= 16 ? trolleySmallPicture : trolleyPicture, {side, side}, 1.0);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    }
+    QIconEngine* clone() const override { return new TrolleyIconEngine; }
+    QString key() const override { return QStringLiteral("filbrac-trolley"); }
+};
+
+} // namespace
+
 QIcon programIcon()
 {
-    QIcon icon;
-    icon.addPixmap(renderPicture(trolleySmallPicture, {16, 16}, 1.0));
-    for (const int side : {24, 32, 48, 64, 128, 256})
-        icon.addPixmap(renderPicture(trolleyPicture, {side, side}, 1.0));
-    return icon;
+    if (!QFile::exists(trolleyPicture))
+        return {};
+    return QIcon(new TrolleyIconEngine);
 }
 
 } // namespace filbrac::ui

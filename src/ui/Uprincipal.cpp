@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <variant>
 
 using filbrac::dm;
 using namespace filbrac::ui;
@@ -335,17 +336,23 @@ void Tfrmprincipal::Button7Click()
 {
     filbrac::TClientDataSet& list = dm->tcourses;
     list.First();
+    // The lines are read by position rather than by stepping the cursor through
+    // them: each step would repaint the bound grid, which on a long list costs
+    // far more than the sum. The cursor then ends where such a walk would.
     std::int64_t sum = 0;
-    while (!list.Eof()) {
-        const std::int64_t line = dm->tcoursesPrix_Total->AsCurrency();
+    const int lines = list.RecordCount();
+    for (int row = 0; row < lines; ++row) {
+        const filbrac::Value total = list.valueAt(row, *dm->tcoursesPrix_Total);
+        const double* value = std::get_if<double>(&total);
+        const std::int64_t amount = filbrac::currencyAmount(value ? *value : 0.0);
         // Saturates instead of wrapping: a sum past the amount's range stays at its limit.
-        if (__builtin_add_overflow(sum, line, &sum))
-            sum = line < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-        list.Next();
+        if (__builtin_add_overflow(sum, amount, &sum))
+            sum = amount < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     }
-    const std::string amount =
+    list.Last();   // on the last line, end of table reached
+    const std::string text =
         filbrac::formatHashZeroPointZeroZero(double(sum) / 10000.0, filbrac::formatSettings().decimalSeparator);
-    setAutoSizeText(Label4, QString::fromStdString(amount) + QStringLiteral(" \u20ac"));
+    setAutoSizeText(Label4, QString::fromStdString(text) + QStringLiteral(" \u20ac"));
 }
 
 // --- the other windows -------------------------------------------------------------

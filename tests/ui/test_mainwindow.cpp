@@ -81,8 +81,10 @@ TEST_F(MainWindowTest, TotalIsASumOfCurrencyAmountsShownAsHashZeroPointZeroZero)
         {"negative", {{-1.5, 1}}, "-1,50 \u20ac"},
         {"exact half rounds away from zero", {{0.125, 1}}, "0,13 \u20ac"},
         {"2.675 lies below its half", {{2.675, 1}}, "2,67 \u20ac"},
-        {"amounts, not doubles, are summed", {{0.1, 1}, {0.2, 1}, {0.7, 3}}, "2,40 \u20ac"},
-        {"line totals rounded to 4 decimals before the sum", {{0.00005, 1}, {0.00005, 1}}, "0,00 \u20ac"},
+        {"several lines", {{0.1, 1}, {0.2, 1}, {0.7, 3}}, "2,40 \u20ac"},
+        // Each 0,00004 reads as 0 ten-thousandths: summed as doubles they would show 0,01.
+        {"line totals rounded to 4 decimals before the sum", std::vector(200, std::pair{0.00004, std::optional(1.0)}),
+         "0,00 \u20ac"},
         {"a line without quantity counts 0", {{2.5, std::nullopt}, {1.0, 2}}, "2,00 \u20ac"},
     };
     start();
