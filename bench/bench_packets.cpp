@@ -130,6 +130,16 @@ void BM_LoadFromFile(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// The XML text alone, from a packet already built.
+void BM_WriteXmlPacket(benchmark::State& state)
+{
+    const bool history = state.range(0) != 0;
+    setup(state, history);
+    const DataPacket packet = readPacket(xmlBytes(history));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeXmlPacket(packet));
+}
+
 // The save's work up to the bytes: packet from the table, XML text.
 void BM_SavePacketBytes(benchmark::State& state)
 {
@@ -161,5 +171,6 @@ void BM_SaveToFile(benchmark::State& state)
 BENCHMARK(BM_PugixmlParseAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteXmlPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePacketBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -88,15 +88,20 @@ void appendUtf8(std::string& out, std::uint32_t cp)
 // no reference (the '&' then stands for itself).
 std::size_t decodeReference(std::string_view s, std::uint32_t& codePoint)
 {
-    static constexpr std::pair<std::string_view, char> kEntities[] = {
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
     if (s.size() >= 2 && s[1] != '#') {
-        for (const auto& [name, c] : kEntities)
-            if (s.substr(0, name.size()) == name) {
-                codePoint = static_cast<unsigned char>(c);
-                return name.size();
-            }
-        return 0;
+        const auto entity = [&](std::string_view name, char c) -> std::size_t {
+            if (s.size() < name.size() || s.compare(0, name.size(), name) != 0)
+                return 0;
+            codePoint = static_cast<unsigned char>(c);
+            return name.size();
+        };
+        switch (s[1]) {
+        case 'l': return entity("&lt;", '<');
+        case 'g': return entity("&gt;", '>');
+        case 'a': return s.size() > 2 && s[2] == 'm' ? entity("&amp;", '&') : entity("&apos;", '\'');
+        case 'q': return entity("&quot;", '"');
+        default: return 0;
+        }
     }
     std::size_t i = 2;
     int base = 10;
