@@ -1,5 +1,7 @@
 #include "Udm.h"
 
+#include "PacketIO.h"
+
 namespace filbrac {
 
 Tdm* dm = nullptr;
@@ -23,10 +25,11 @@ Tdm::Tdm(std::string programFolder) : m_programFolder(std::move(programFolder))
     tproduits.setMasterSource(&dscategories, "Categories");
     tcourses.OnCalcFields = [this](TClientDataSet& dataSet) { tcoursesCalcFields(dataSet); };
 
-    // Open and empty: a packet of the tables' own fields.
-    tcategories.setActive(true);
-    tcourses.setActive(true);
-    tproduits.setActive(true);
+    // Open and empty, from the packets the program carries.
+    for (TClientDataSet* table : {&tcategories, &tcourses, &tproduits}) {
+        table->setClosedPacketBytes(std::string(embeddedPacket(table->Name())));
+        table->setActive(true);
+    }
 }
 
 void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
