@@ -14,6 +14,9 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe"
 fi
 
+# A bare machine has no locale of its own; show the program as its French users see it.
+case "${LC_ALL:-${LANG:-C}}" in C|C.*|POSIX) export LC_ALL=fr_FR.UTF-8 ;; esac
+
 shot_dir="$PWD/build/screenshots"
 mkdir -p "$shot_dir"
 shot="$shot_dir/filbrac.png"
