@@ -246,6 +246,22 @@ TEST_F(StartupTest, MissingCategoriesShowsTheFileErrorFirstAndLeavesTheOtherFile
     EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 0);
 }
 
+TEST_F(StartupTest, MissingListFileFailsTheFirstRecomputeYetShowsTheWindow)
+{
+    writeDataFiles();
+    QFile::remove(dataFile("Courses.xml"));
+
+    ApplicationObjects objects(programFolder(), recorder());
+    objects.showMainWindow();
+
+    ASSERT_EQ(log.size(), creationOrder.size() + 2);
+    EXPECT_EQ(log[2].rfind("box Filbrac: Impossible d'ouvrir le fichier \"", 0), 0u) << log[2];
+    EXPECT_EQ(log.back(),
+              "box Filbrac: tcourses: Impossible d'effectuer cette op\u00e9ration sur un ensemble de donn\u00e9es ferm\u00e9.");
+    EXPECT_TRUE(frmprincipal->isVisible());
+    EXPECT_FALSE(filbrac::dm->tcourses.Active());
+}
+
 TEST_F(StartupTest, MalformedProductsFileStopsLoadingThere)
 {
     writeDataFiles();
