@@ -3,16 +3,19 @@
 // same bytes alone (with the flags the reader uses).
 #include "ClientDataSet.h"
 #include "Collation.h"
+#include "PacketFormat.h"
 #include "PacketIO.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 using namespace filbrac;
 
@@ -36,7 +39,7 @@ DataPacket productsPacket(bool history)
 {
     static const char* categories[] = {"Fruits", "L\xE9gumes", "Cr\xE8merie", "Boissons", "\xC9picerie", "Hygi\xE8ne",
                                        "Boulangerie", "Surgel\xE9s", "Viandes", "Poissons", "Conserves", "Entretien",
-                                       "B\xE9b\xE9", "Animaux", "Petit-d\xE9jeuner", "Condiments", "Snacks", "Vins",
+                                       "B\xE9" "b\xE9", "Animaux", "Petit-d\xE9jeuner", "Condiments", "Snacks", "Vins",
                                        "Fromages", "Papeterie"};
     std::mt19937 random(42);
     DataPacket p;
@@ -140,7 +143,7 @@ void BM_WriteXmlPacket(benchmark::State& state)
         benchmark::DoNotOptimize(writeXmlPacket(packet));
 }
 
-// The save's work up to the bytes: packet from the table, XML text.
+// The packet() copy of a table, then its XML text (what other callers pay).
 void BM_SavePacketBytes(benchmark::State& state)
 {
     const bool history = state.range(0) != 0;
@@ -153,7 +156,50 @@ void BM_SavePacketBytes(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-// The whole save, temporary file, fsync and rename included.
+// The save's formatting work: the XML text straight from the table's slots.
+void BM_SaveFormatting(benchmark::State& state)
+{
+    const bool history = state.range(0) != 0;
+    setup(state, history);
+    const std::string path = filePath(history);
+    auto table = productsTable();
+    table->LoadFromFile(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeXmlPacket(table->packetView()));
+    std::remove(path.c_str());
+}
+
+// The save's disk work alone, the way SaveToFile does it: temporary file,
+// write, fsync, rename over the old file, fsync of the folder.
+void BM_SaveDiskOnly(benchmark::State& state)
+{
+    const bool history = state.range(0) != 0;
+    setup(state, history);
+    const std::string path = filePath(history);
+    const std::string temp = path + ".tmp";
+    const std::string& bytes = xmlBytes(history);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+            state.SkipWithError("disk write failed");
+            break;
+        }
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
+    }
+    std::remove(temp.c_str());
+    std::remove(path.c_str());
+}
+
+// The whole save, temporary file, fsync and rename included: formatting plus disk.
 void BM_SaveToFile(benchmark::State& state)
 {
     const bool history = state.range(0) != 0;
@@ -173,4 +219,6 @@ BENCHMARK(BM_ReadPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteXmlPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePacketBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFormatting)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDiskOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

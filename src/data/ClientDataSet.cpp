@@ -4,12 +4,14 @@
 #include "DataLink.h"
 #include "DataSource.h"
 #include "Errors.h"
+#include "PacketFormat.h"
 #include "PacketIO.h"
 #include "SlotSequence.h"
 
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 namespace filbrac {
 
@@ -34,6 +36,52 @@ std::string orderKey(const Value& v)
         return '\x01' + collationKey(*s);
     return {};
 }
+
+// The order keys of an index field's values, one per distinct text:
+// categories repeat over many rows, and a collation key costs far more than
+// a lookup. Ids stay valid until clear().
+class OrderKeys {
+public:
+    // Id of orderKey(v).
+    std::uint32_t idOf(const Value& v)
+    {
+        const std::string* text = std::get_if<std::string>(&v);
+        if (!text)
+            return 0;
+        if (auto known = m_idOfText.find(*text); known != m_idOfText.end())
+            return known->second;
+        const auto id = static_cast<std::uint32_t>(m_keys.size());
+        m_keys.push_back(orderKey(v));
+        m_idOfText.emplace(*text, id);
+        return id;
+    }
+    const std::string& key(std::uint32_t id) const { return m_keys[id]; }
+    void clear()
+    {
+        m_keys.resize(1);
+        m_idOfText.clear();
+    }
+    // The rank of each id in key order; equal keys share a rank.
+    std::vector<std::uint32_t> ranks(std::uint32_t& rankCount) const
+    {
+        std::vector<std::uint32_t> ids(m_keys.size());
+        std::iota(ids.begin(), ids.end(), 0u);
+        std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) { return m_keys[a] < m_keys[b]; });
+        std::vector<std::uint32_t> rank(m_keys.size());
+        rankCount = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i > 0 && m_keys[ids[i]] != m_keys[ids[i - 1]])
+                ++rankCount;
+            rank[ids[i]] = rankCount;
+        }
+        ++rankCount;
+        return rank;
+    }
+
+private:
+    std::vector<std::string> m_keys{std::string()}; // id 0: null
+    std::unordered_map<std::string, std::uint32_t> m_idOfText;
+};
 
 const char* tableTypeName(FieldKind kind)
 {
@@ -86,7 +134,8 @@ struct TClientDataSet::Impl {
     std::vector<Row> slots;
     std::vector<std::uint8_t> statuses;
     std::vector<ChangeLogEntry> log;
-    std::vector<std::string> keys;   // indexed tables: order key of each visible slot
+    OrderKeys orderKeys;
+    std::vector<std::uint32_t> keyIds; // indexed tables: order key of each visible slot
 
     // The visible rows in row order; the view is positions [lo, hi) of it.
     SlotSequence order;
@@ -150,13 +199,13 @@ struct TClientDataSet::Impl {
     void notifyEditing() { notify([](DataLink* l) { l->editingChanged(); }); }
     void updateData() { notify([](DataLink* l) { l->updateData(); }); }
 
-    std::string keyOfRow(const Row& row) const { return orderKey(row[static_cast<std::size_t>(indexCol)]); }
+    const std::string& keyOf(int slot) const { return orderKeys.key(keyIds[static_cast<std::size_t>(slot)]); }
 
     void updateBounds()
     {
         if (rangeActive && indexed()) {
-            lo = order.partitionPoint([&](int s) { return keys[static_cast<std::size_t>(s)] < rangeKey; });
-            hi = order.partitionPoint([&](int s) { return keys[static_cast<std::size_t>(s)] <= rangeKey; });
+            lo = order.partitionPoint([&](int s) { return keyOf(s) < rangeKey; });
+            hi = order.partitionPoint([&](int s) { return keyOf(s) <= rangeKey; });
         } else {
             lo = 0;
             hi = order.size();
@@ -176,7 +225,7 @@ struct TClientDataSet::Impl {
     }
     int upperBound(const std::string& key) const
     {
-        return order.partitionPoint([&](int s) { return keys[static_cast<std::size_t>(s)] <= key; });
+        return order.partitionPoint([&](int s) { return keyOf(s) <= key; });
     }
     void invalidateCalc() { calcSlot = -1; }
 
@@ -313,20 +362,20 @@ struct TClientDataSet::Impl {
         notifyEditing();
         notifyChanged();
     }
-    int newSlot(std::uint8_t status, const std::string& key)
+    int newSlot(std::uint8_t status, std::uint32_t keyId)
     {
         const int slot = static_cast<int>(slots.size());
         slots.push_back(pending);
         statuses.push_back(status);
-        if (indexed())
-            keys.push_back(key);
+        keyIds.push_back(keyId);
         return slot;
     }
     void doPost()
     {
-        const std::string key = indexed() ? keyOfRow(pending) : std::string();
+        const std::uint32_t keyId = indexed() ? orderKeys.idOf(pending[static_cast<std::size_t>(indexCol)]) : 0;
+        const std::string key = orderKeys.key(keyId);
         if (state == DataSetState::dsInsert) {
-            const int slot = newSlot(rsInserted, key);
+            const int slot = newSlot(rsInserted, keyId);
             log.push_back({static_cast<std::uint32_t>(slot + 1), 0, ckInsert});
             const int pos = indexed() ? upperBound(key) : (appending ? order.size() : insertPos);
             order.insert(pos, slot);
@@ -337,10 +386,10 @@ struct TClientDataSet::Impl {
             const Row& stored = slots[static_cast<std::size_t>(old)];
             if (stored != pending) {
                 const auto oldStatus = statuses[static_cast<std::size_t>(old)];
-                const int slot = newSlot(static_cast<std::uint8_t>(rsModified | (oldStatus & rsInserted)), key);
+                const int slot = newSlot(static_cast<std::uint8_t>(rsModified | (oldStatus & rsInserted)), keyId);
                 statuses[static_cast<std::size_t>(old)] = static_cast<std::uint8_t>(oldStatus | rsOriginal);
                 log.push_back({static_cast<std::uint32_t>(slot + 1), static_cast<std::uint32_t>(old + 1), ckModify});
-                if (indexed() && key != keys[static_cast<std::size_t>(old)]) {
+                if (indexed() && key != keyOf(old)) {
                     // A new category goes after the rows that already have it.
                     const int display = cur - lo;
                     order.erase(cur);
@@ -378,6 +427,25 @@ struct TClientDataSet::Impl {
         }
         return p;
     }
+    // The same packet, its rows moved out of the slots (closing clears them next).
+    DataPacket takePacket()
+    {
+        DataPacket p;
+        p.fields = std::move(defs);
+        p.changeLog = std::move(log);
+        if (p.changeLog.empty()) {
+            for (std::size_t s = 0; s < slots.size(); ++s) {
+                if (isVisibleStatus(statuses[s])) {
+                    p.rows.push_back(std::move(slots[s]));
+                    p.rowStates.push_back(0);
+                }
+            }
+        } else {
+            p.rows = std::move(slots);
+            p.rowStates = std::move(statuses);
+        }
+        return p;
+    }
     DataPacket fieldsPacket() const
     {
         DataPacket p;
@@ -404,7 +472,8 @@ struct TClientDataSet::Impl {
         slots.clear();
         statuses.clear();
         log.clear();
-        keys.clear();
+        keyIds.clear();
+        orderKeys.clear();
         order.clear();
         lo = hi = 0;
         cur = -1;
@@ -422,7 +491,7 @@ struct TClientDataSet::Impl {
             return;
         // A pending change is dropped, not posted.
         dropPending();
-        closedPacket = buildPacket();
+        closedPacket = takePacket();
         closedBytes.reset();
         clearContent();
         state = DataSetState::dsInactive;
@@ -436,22 +505,38 @@ struct TClientDataSet::Impl {
         for (std::size_t s = 0; s < slots.size(); ++s)
             if (isVisibleStatus(statuses[s]))
                 visible.push_back(static_cast<int>(s));
-        keys.assign(slots.size(), std::string());
+        orderKeys.clear();
+        keyIds.assign(slots.size(), 0);
         if (indexed()) {
             for (int s : visible)
-                keys[static_cast<std::size_t>(s)] = keyOfRow(slots[static_cast<std::size_t>(s)]);
-            // Stable: equal categories keep the packet's order.
-            std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
-                return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
-            });
+                keyIds[static_cast<std::size_t>(s)] = orderKeys.idOf(slots[static_cast<std::size_t>(s)][static_cast<std::size_t>(indexCol)]);
+            visible = sortedByKey(visible);
         }
         order.assign(visible);
         invalidateCalc();
     }
-    void open(const DataPacket& packet);
+    // The slots in key order, a counting sort on key ranks; stable, so equal
+    // categories keep the packet's order.
+    std::vector<int> sortedByKey(const std::vector<int>& visible) const
+    {
+        std::uint32_t rankCount = 0;
+        const std::vector<std::uint32_t> rank = orderKeys.ranks(rankCount);
+        const auto rankOf = [&](int s) { return rank[keyIds[static_cast<std::size_t>(s)]]; };
+        std::vector<std::size_t> next(rankCount + 1, 0);
+        for (int s : visible)
+            ++next[rankOf(s) + 1];
+        std::partial_sum(next.begin(), next.end(), next.begin());
+        std::vector<int> sorted(visible.size());
+        for (int s : visible)
+            sorted[next[rankOf(s)]++] = s;
+        return sorted;
+    }
+    void open(DataPacket&& packet);
 };
 
-void TClientDataSet::Impl::open(const DataPacket& packet)
+// Takes the packet's content only once every check has passed, so a refused
+// packet is left as it was.
+void TClientDataSet::Impl::open(DataPacket&& packet)
 {
     // Check every field before anything changes.
     std::vector<int> defIndex(self.m_fields.size(), -1);
@@ -482,13 +567,13 @@ void TClientDataSet::Impl::open(const DataPacket& packet)
         self.m_fields[i]->m_size = sizes[i];
         self.m_fields[i]->m_defIndex = defIndex[i];
     }
-    defs = packet.fields;
-    slots = packet.rows;
+    defs = std::move(packet.fields);
+    slots = std::move(packet.rows);
     for (Row& row : slots)
         row.resize(defs.size());
-    statuses = packet.rowStates;
+    statuses = std::move(packet.rowStates);
     statuses.resize(slots.size(), 0);
-    log = packet.changeLog;
+    log = std::move(packet.changeLog);
     indexCol = newIndexCol;
     buildOrder();
     state = DataSetState::dsBrowse;
@@ -576,13 +661,14 @@ void TClientDataSet::setActive(bool active)
         d.close();
         return;
     }
-    if (d.closedBytes) {
-        // A reading error leaves the bytes, so the next open fails the same way.
-        const DataPacket packet = readPacket(*d.closedBytes);
-        d.closedPacket = packet;
-        d.closedBytes.reset();
-    }
-    d.open(d.closedPacket ? *d.closedPacket : d.fieldsPacket());
+    // A reading or checking error leaves the bytes or the packet in place, so
+    // the next open fails the same way.
+    if (d.closedBytes)
+        d.open(readPacket(*d.closedBytes));
+    else if (d.closedPacket)
+        d.open(std::move(*d.closedPacket));
+    else
+        d.open(d.fieldsPacket());
 }
 
 DataSetState TClientDataSet::State() const { return m_impl->state; }
@@ -672,7 +758,8 @@ void TClientDataSet::EmptyDataSet()
     d.slots.clear();
     d.statuses.clear();
     d.log.clear();
-    d.keys.clear();
+    d.keyIds.clear();
+    d.orderKeys.clear();
     d.order.clear();
     d.invalidateCalc();
     d.updateBounds();
@@ -804,8 +891,8 @@ void TClientDataSet::setRecNo(int displayRow)
     CheckBrowseMode();
     if (pos >= d.order.size() || d.order.at(pos) != target) {
         if (d.indexed()) {
-            const std::string& key = d.keys[static_cast<std::size_t>(target)];
-            pos = d.order.partitionPoint([&](int s) { return d.keys[static_cast<std::size_t>(s)] < key; });
+            const std::string& key = d.keyOf(target);
+            pos = d.order.partitionPoint([&](int s) { return d.keyOf(s) < key; });
             while (pos < d.order.size() && d.order.at(pos) != target)
                 ++pos;
         } else if (pos > 0 && d.order.at(pos - 1) == target) {
@@ -902,12 +989,24 @@ DataPacket TClientDataSet::packet() const
 
 void TClientDataSet::openFromPacket(const DataPacket& packet)
 {
+    openFromPacket(DataPacket(packet));
+}
+
+void TClientDataSet::openFromPacket(DataPacket&& packet)
+{
     Impl& d = *m_impl;
     d.close();
     // Kept first: a packet the fields refuse fails again at the next open.
-    d.closedPacket = packet;
+    d.closedPacket = std::move(packet);
     d.closedBytes.reset();
-    d.open(packet);
+    d.open(std::move(*d.closedPacket));
+}
+
+PacketView TClientDataSet::packetView() const
+{
+    const Impl& d = *m_impl;
+    d.requireOpen();
+    return PacketView{&d.defs, &d.log, &d.slots, &d.statuses, d.log.empty()};
 }
 
 void TClientDataSet::setClosedPacketBytes(std::string bytes)

@@ -16,6 +16,7 @@ namespace filbrac {
 
 class TDataSource;
 class DataLink;
+struct PacketView;
 
 enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
 
@@ -91,6 +92,10 @@ public:
     // Replaces content with the packet and opens: checks fields, builds the view,
     // first row current. On error the table stays closed and the error is raised.
     void openFromPacket(const DataPacket& packet);
+    void openFromPacket(DataPacket&& packet);
+    // What packet() gives, read in place (PacketFormat.h): valid until the
+    // table next changes. Open tables only.
+    PacketView packetView() const;
     // Replaces the content kept while closed with raw packet bytes (a file's
     // content); the next open reads them.
     void setClosedPacketBytes(std::string bytes);

@@ -5,6 +5,7 @@
 // file whole.
 #include "ClientDataSet.h"
 #include "Errors.h"
+#include "PacketFormat.h"
 #include "PacketIO.h"
 #include "Udm.h"
 
@@ -249,8 +250,7 @@ void TClientDataSet::SaveToFile(const std::string& path)
     ReplacementFile file(fullPath);
     const bool xml = hasXmlExtension(fullPath);
     CheckBrowseMode();
-    const DataPacket content = packet();
-    file.commit(xml ? writeXmlPacket(content) : writeBinaryPacket(content));
+    file.commit(xml ? writeXmlPacket(packetView()) : writeBinaryPacket(packet()));
 }
 
 void Tdm::DataModuleCreate()

@@ -1,8 +1,10 @@
 #pragma once
 // Shared by the packet readers and writers: the field types they know, by
-// their XML name, and the two readers behind readPacket.
+// their XML name, the two readers behind readPacket, and the XML writer over
+// rows held elsewhere.
 #include "DataPacket.h"
 
+#include <string>
 #include <string_view>
 
 namespace filbrac {
@@ -28,5 +30,19 @@ void validateChangeLog(const DataPacket& packet);
 // Raises the error of a packet whose structure is not a data packet's.
 [[noreturn]] void throwPacketMismatch();
 [[noreturn]] void throwInvalidFieldType();
+
+// A packet's content where it already lives (a table's slots), so that a save
+// formats it without copying every row first.
+struct PacketView {
+    const std::vector<FieldDef>* fields = nullptr;
+    const std::vector<ChangeLogEntry>* changeLog = nullptr;
+    const std::vector<Row>* rows = nullptr;
+    const std::vector<std::uint8_t>* rowStates = nullptr;
+    // Leave out the rows whose status is not visible and write no status:
+    // a table without a change log keeps only its visible rows.
+    bool visibleRowsOnly = false;
+};
+// The same bytes as writeXmlPacket of the packet the view stands for.
+std::string writeXmlPacket(const PacketView& view);
 
 } // namespace filbrac

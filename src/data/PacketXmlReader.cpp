@@ -146,25 +146,13 @@ public:
             out.assign(raw, length);
             return;
         }
-        std::string decoded;
-        decoded.reserve(length);
-        const char* end = raw + length;
-        const char* p = raw;
-        while (amp) {
-            decoded.append(p, amp);
-            std::uint32_t cp = 0;
-            const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
-            if (used == 0) {
-                decoded += '&';
-                p = amp + 1;
-            } else {
-                appendCodePoint(decoded, cp);
-                p = amp + used;
-            }
-            amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+        if (!m_utf8) {
+            decodeAnsi(raw, raw + length, amp, out);
+            return;
         }
-        decoded.append(p, end);
-        out = m_utf8 ? utf8ToAnsi(decoded) : std::move(decoded);
+        std::string decoded;
+        decodeUtf8(raw, raw + length, amp, decoded);
+        out = utf8ToAnsi(decoded);
     }
 
     std::string text(const char* raw) const
@@ -190,18 +178,56 @@ public:
     }
 
 private:
-    // A reference's character: as UTF-8 while the text is UTF-8, else in the code page.
-    void appendCodePoint(std::string& out, std::uint32_t cp) const
+    // The ANSI text with its references decoded, in place of `out`: each
+    // reference gives one byte, so the text only shrinks.
+    void decodeAnsi(const char* p, const char* end, const char* amp, std::string& out) const
     {
-        if (cp < 0x80)
-            out += static_cast<char>(cp);
-        else if (m_utf8)
-            appendUtf8(out, cp);
-        else {
-            std::string one;
-            appendUtf8(one, cp);
-            out += utf8ToAnsi(one);
+        out.resize(static_cast<std::size_t>(end - p));
+        char* o = out.data();
+        while (amp) {
+            std::memcpy(o, p, static_cast<std::size_t>(amp - p));
+            o += amp - p;
+            std::uint32_t cp = 0;
+            const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
+            if (used == 0) {
+                *o++ = '&';
+                p = amp + 1;
+            } else {
+                if (cp < 0x80) {
+                    *o++ = static_cast<char>(cp);
+                } else {
+                    std::string one;
+                    appendUtf8(one, cp);
+                    for (char c : utf8ToAnsi(one))
+                        *o++ = c;
+                }
+                p = amp + used;
+            }
+            amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
         }
+        std::memcpy(o, p, static_cast<std::size_t>(end - p));
+        o += end - p;
+        out.resize(static_cast<std::size_t>(o - out.data()));
+    }
+
+    // The UTF-8 text with its references decoded; `amp` is its first '&' or null.
+    static void decodeUtf8(const char* p, const char* end, const char* amp, std::string& out)
+    {
+        out.reserve(out.size() + static_cast<std::size_t>(end - p));
+        while (amp) {
+            out.append(p, amp);
+            std::uint32_t cp = 0;
+            const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
+            if (used == 0) {
+                out += '&';
+                p = amp + 1;
+            } else {
+                appendUtf8(out, cp);
+                p = amp + used;
+            }
+            amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+        }
+        out.append(p, end);
     }
 
     // The common "-12.34": at most 15 digits and nothing else, where one
@@ -476,7 +502,7 @@ DataPacket readXmlPacket(std::string_view bytes)
         }
         if (std::strcmp(rowNode.name(), "ROW") != 0)
             continue;
-        Row row(columns);
+        Row& row = packet.rows.emplace_back(columns);
         std::uint8_t state = 0;
         std::fill(seen.begin(), seen.end(), 0);
         std::size_t expected = 0; // attributes usually follow the field order
@@ -501,7 +527,6 @@ DataPacket readXmlPacket(std::string_view bytes)
             readValue(reader, packet.fields[column], kinds[column], a.value(), row[column]);
             expected = column + 1;
         }
-        packet.rows.push_back(std::move(row));
         packet.rowStates.push_back(state);
     }
 

@@ -1,8 +1,10 @@
-// The XML data packet, written byte for byte: one reserve, then appends only,
-// since a table with a long history can hold hundreds of thousands of slots.
+// The XML data packet, written byte for byte into a buffer sized ahead, since
+// a table with a long history can hold hundreds of thousands of slots.
 #include "NumberText.h"
+#include "PacketFormat.h"
 #include "PacketIO.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,44 +14,96 @@ namespace filbrac {
 
 namespace {
 
-// The replacement of each byte that a ROW attribute cannot hold as it is.
+// The replacement of each byte that a ROW attribute cannot hold as it is:
+// length 0 keeps the byte, kStop ends the text (XML holds no NUL).
+struct Escape {
+    std::uint8_t length = 0;
+    char text[7] = {};
+};
+constexpr std::uint8_t kStop = 0xFF;
 struct EscapeTable {
-    std::array<const char*, 256> text{};
+    std::array<Escape, 256> byByte{};
     EscapeTable()
     {
-        text['<'] = "&lt;";
-        text['>'] = "&gt;";
-        text['&'] = "&amp;";
-        text['\''] = "&apos;";
-        text['"'] = "&quot;";
-        text['\r'] = "&#013;";
-        text['\n'] = "&#010;";
-        text['\t'] = "&#009;";
-        text['\\'] = "&#092;";
+        const auto set = [&](char c, const char* text) {
+            Escape& e = byByte[static_cast<unsigned char>(c)];
+            e.length = static_cast<std::uint8_t>(std::strlen(text));
+            std::memcpy(e.text, text, e.length);
+        };
+        set('<', "&lt;");
+        set('>', "&gt;");
+        set('&', "&amp;");
+        set('\'', "&apos;");
+        set('"', "&quot;");
+        set('\r', "&#013;");
+        set('\n', "&#010;");
+        set('\t', "&#009;");
+        set('\\', "&#092;");
+        byByte[0].length = kStop;
     }
 };
 const EscapeTable kEscapes;
+constexpr std::size_t kMaxEscape = 6;
+
+// Writes the text up to its first NUL, escaped; `p` has room for
+// kMaxEscape bytes per byte of text plus one spare escape.
+char* putEscaped(char* p, std::string_view text)
+{
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    for (;;) {
+        const char* run = s;
+        while (s < end && kEscapes.byByte[static_cast<unsigned char>(*s)].length == 0)
+            ++s;
+        std::memcpy(p, run, static_cast<std::size_t>(s - run));
+        p += s - run;
+        if (s == end)
+            return p;
+        const Escape& e = kEscapes.byByte[static_cast<unsigned char>(*s++)];
+        if (e.length == kStop)
+            return p;
+        std::memcpy(p, e.text, sizeof e.text);
+        p += e.length;
+    }
+}
 
 void appendEscaped(std::string& out, std::string_view text)
 {
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escape = kEscapes.text[static_cast<unsigned char>(text[i])];
-        if (escape) {
-            out.append(text.data() + runStart, i - runStart);
-            out.append(escape);
-            runStart = i + 1;
-        }
-    }
-    out.append(text.data() + runStart, text.size() - runStart);
+    const std::size_t used = out.size();
+    out.resize(used + text.size() * kMaxEscape + sizeof(Escape::text));
+    out.resize(static_cast<std::size_t>(putEscaped(out.data() + used, text) - out.data()));
+}
+
+char* putUnsigned(char* p, std::uint64_t n)
+{
+    return std::to_chars(p, p + 20, n).ptr;
 }
 
 void appendUnsigned(std::string& out, std::uint64_t n)
 {
     char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, res.ptr);
+    out.append(buf, putUnsigned(buf, n));
 }
+
+template <std::size_t N>
+char* put(char* p, const char (&literal)[N])
+{
+    std::memcpy(p, literal, N - 1);
+    return p + N - 1;
+}
+
+char* put(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Half a unit of the 16th significant digit for decimal exponents -1 to 15,
+// with a margin below the exact 0.5 for the rounding of the tests themselves.
+constexpr double kHalfUnit[] = {0.45e-16, 0.45e-15, 0.45e-14, 0.45e-13, 0.45e-12, 0.45e-11,
+                                0.45e-10, 0.45e-9,  0.45e-8,  0.45e-7,  0.45e-6,  0.45e-5,
+                                0.45e-4,  0.45e-3,  0.45e-2,  0.45e-1,  0.45};
+constexpr double kPowers[] = {0.1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
 
 // The digits (no trailing zeros) and decimal exponent of a positive value
 // rounded to 16 significant digits; -1 outside the plain range (0.1 to 1e16). The shortest form that reads back as the
@@ -68,11 +122,6 @@ int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
     std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
     if (exponent < -1 || exponent > 15)
         return -1;
-    // Half a unit of the 16th digit for exponents -1 to 15, with a margin
-    // below the exact 0.5 for the rounding of this test itself.
-    static constexpr double kHalfUnit[] = {0.45e-16, 0.45e-15, 0.45e-14, 0.45e-13, 0.45e-12, 0.45e-11,
-                                           0.45e-10, 0.45e-9,  0.45e-8,  0.45e-7,  0.45e-6,  0.45e-5,
-                                           0.45e-4,  0.45e-3,  0.45e-2,  0.45e-1,  0.45};
     int binaryExponent = 0;
     std::frexp(magnitude, &binaryExponent);
     const double halfUlp = std::ldexp(1.0, binaryExponent - 54);
@@ -90,36 +139,74 @@ int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
     return count;
 }
 
-// Same text as formatPacketNumber (16 significant digits), built in a stack
-// buffer for the plain range, because files hold one number per row.
-void appendNumber(std::string& out, double value)
+// Whole cents, what prices mostly are: m cents is the value's 16-digit
+// rounding when the value lies closer to m/100 than half a unit of its 16th
+// digit (m has at most 15 digits, so m/100 is on that digit's grid).
+bool putCents(char*& out, double value)
 {
-    if (!std::isfinite(value) || value == 0) {
-        out += formatPacketNumber(value);
-        return;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 0.1 && magnitude < 1e12))
+        return false;
+    const double cents = std::nearbyint(magnitude * 100);
+    const double error = std::fabs(std::fma(magnitude, 100, -cents)) / 100;
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(cents)).ptr;
+    const int count = static_cast<int>(end - digits);
+    int exponent = count - 3; // of m/100; the value may lie just below its decade
+    if (exponent >= 0 && magnitude < kPowers[exponent + 1])
+        --exponent;
+    if (!(error < kHalfUnit[exponent + 1]))
+        return false;
+    char* p = out;
+    if (value < 0)
+        *p++ = '-';
+    if (count == 2)
+        *p++ = '0';
+    else
+        p = put(p, std::string_view(digits, static_cast<std::size_t>(count - 2)));
+    if (end[-1] != '0') {
+        *p++ = '.';
+        *p++ = end[-2];
+        *p++ = end[-1];
+    } else if (end[-2] != '0') {
+        *p++ = '.';
+        *p++ = end[-2];
     }
+    out = p;
+    return true;
+}
+
+// Same text as formatPacketNumber (16 significant digits), built on the spot
+// for the plain range, because files hold one number per row.
+char* putNumber(char* p, double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return put(p, formatPacketNumber(value));
+    if (putCents(p, value))
+        return p;
     char digits[17];
     int exponent = 0;
     const int count = sixteenDigits(std::fabs(value), digits, exponent);
     // Below 0.1 and from 1e16 up the notation is formatPacketNumber's own choice.
-    if (count < 0 || exponent < -1 || exponent > 15) {
-        out += formatPacketNumber(value);
-        return;
-    }
+    if (count < 0 || exponent < -1 || exponent > 15)
+        return put(p, formatPacketNumber(value));
     if (value < 0)
-        out += '-';
+        *p++ = '-';
     if (exponent < 0) {
-        out.append("0.");
-        out.append(digits, static_cast<std::size_t>(count));
+        p = put(p, "0.");
+        p = put(p, std::string_view(digits, static_cast<std::size_t>(count)));
     } else if (count <= exponent + 1) {
-        out.append(digits, static_cast<std::size_t>(count));
-        out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        p = put(p, std::string_view(digits, static_cast<std::size_t>(count)));
+        std::memset(p, '0', static_cast<std::size_t>(exponent + 1 - count));
+        p += exponent + 1 - count;
     } else {
-        out.append(digits, static_cast<std::size_t>(exponent + 1));
-        out += '.';
-        out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+        p = put(p, std::string_view(digits, static_cast<std::size_t>(exponent + 1)));
+        *p++ = '.';
+        p = put(p, std::string_view(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1)));
     }
+    return p;
 }
+constexpr std::size_t kMaxNumber = 40;
 
 bool isNameStart(unsigned char c)
 {
@@ -197,86 +284,141 @@ void appendFieldDef(std::string& out, const FieldDef& field, const std::string& 
     out.append("/>");
 }
 
-// A rough size, so that the output grows once or not at all.
-std::size_t estimatedSize(const DataPacket& packet)
+// The output, grown ahead of the writes: rows go through a raw cursor, as
+// appending piece by piece would cost more than the formatting itself.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(std::size_t estimate) { m_text.resize(estimate); }
+    // Where to write next, with room for n bytes; pass the end to done().
+    char* room(std::size_t n)
+    {
+        if (m_size + n > m_text.size())
+            m_text.resize(std::max(m_text.size() * 2, m_size + n));
+        return m_text.data() + m_size;
+    }
+    void done(char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
+    void append(std::string_view text) { done(put(room(text.size()), text)); }
+    std::string take()
+    {
+        m_text.resize(m_size);
+        return std::move(m_text);
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_size = 0;
+};
+
+std::uint8_t stateOf(const PacketView& view, std::size_t r)
 {
-    std::size_t size = 256 + packet.fields.size() * 80 + packet.changeLog.size() * 24;
+    return r < view.rowStates->size() ? (*view.rowStates)[r] : 0;
+}
+
+// A rough size, so that the output grows once or not at all.
+std::size_t estimatedSize(const PacketView& view)
+{
+    std::size_t size = 256 + view.fields->size() * 80 + view.changeLog->size() * 24;
     std::size_t rowSize = 16;
-    for (const FieldDef& field : packet.fields)
+    for (const FieldDef& field : *view.fields)
         rowSize += field.name.size() + 4 + 12;
-    if (!packet.rows.empty()) {
+    if (!view.rows->empty()) {
         std::size_t sample = 0;
-        for (const Value& v : packet.rows.front())
+        for (const Value& v : view.rows->front())
             if (const auto* s = std::get_if<std::string>(&v))
                 sample += s->size();
         rowSize += sample;
     }
-    return size + packet.rows.size() * rowSize;
+    return size + view.rows->size() * rowSize;
 }
 
-} // namespace
-
-std::string writeXmlPacket(const DataPacket& packet)
+std::string metadata(const std::vector<FieldDef>& fields, const std::vector<std::string>& rowNames)
 {
-    std::string out;
-    out.reserve(estimatedSize(packet));
-    out.append("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
-    const std::vector<std::string> rowNames = rowAttributeNames(packet.fields);
-    for (std::size_t i = 0; i < packet.fields.size(); ++i)
-        appendFieldDef(out, packet.fields[i], rowNames[i]);
+    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        appendFieldDef(out, fields[i], rowNames[i]);
     out.append("</FIELDS><PARAMS");
-    if (!packet.changeLog.empty()) {
-        out.append(" CHANGE_LOG=\"");
-        bool first = true;
-        for (const ChangeLogEntry& entry : packet.changeLog) {
-            if (!first)
-                out += ' ';
-            first = false;
-            appendUnsigned(out, entry.slot);
-            out += ' ';
-            appendUnsigned(out, entry.original);
-            out += ' ';
-            appendUnsigned(out, entry.kind);
-        }
-        out += '"';
-    }
-    out.append("/></METADATA><ROWDATA>");
+    return out;
+}
 
+void writeChangeLog(OutputBuffer& out, const std::vector<ChangeLogEntry>& log)
+{
+    if (log.empty())
+        return;
+    out.append(" CHANGE_LOG=\"");
+    bool first = true;
+    for (const ChangeLogEntry& entry : log) {
+        char* p = out.room(4 + 3 * 10);
+        if (!first)
+            *p++ = ' ';
+        first = false;
+        p = putUnsigned(p, entry.slot);
+        *p++ = ' ';
+        p = putUnsigned(p, entry.original);
+        *p++ = ' ';
+        p = putUnsigned(p, entry.kind);
+        out.done(p);
+    }
+    out.append("\"");
+}
+
+void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std::string>& rowNames)
+{
     // Attribute names with their leading blank and trailing `="`, built once.
     std::vector<std::string> openers;
-    openers.reserve(packet.fields.size());
+    std::size_t openersSize = 0;
     for (const std::string& name : rowNames) {
-        std::string opener = " ";
-        opener.append(name);
-        opener.append("=\"");
-        openers.push_back(std::move(opener));
+        openers.push_back(" " + name + "=\"");
+        openersSize += openers.back().size();
     }
-
-    for (std::size_t r = 0; r < packet.rows.size(); ++r) {
-        out.append("<ROW");
-        const std::uint8_t state = r < packet.rowStates.size() ? packet.rowStates[r] : 0;
-        if (state != 0) {
-            out.append(" RowState=\"");
-            appendUnsigned(out, state);
-            out += '"';
-        }
-        const Row& row = packet.rows[r];
+    const std::vector<Row>& rows = *view.rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (view.visibleRowsOnly && !isVisibleStatus(stateOf(view, r)))
+            continue;
+        const Row& row = rows[r];
         const std::size_t columns = std::min(row.size(), openers.size());
+        std::size_t bound = 32 + openersSize + columns * (kMaxNumber + 1);
+        for (std::size_t c = 0; c < columns; ++c)
+            if (const auto* text = std::get_if<std::string>(&row[c]))
+                bound += text->size() * kMaxEscape + sizeof(Escape::text);
+        char* p = put(out.room(bound), "<ROW");
+        const std::uint8_t state = view.visibleRowsOnly ? 0 : stateOf(view, r);
+        if (state != 0) {
+            p = put(p, " RowState=\"");
+            p = putUnsigned(p, state);
+            *p++ = '"';
+        }
         for (std::size_t c = 0; c < columns; ++c) {
             const Value& value = row[c];
             if (isNull(value))
                 continue;
-            out.append(openers[c]);
+            p = put(p, openers[c]);
             if (const auto* text = std::get_if<std::string>(&value))
-                appendEscaped(out, std::string_view(*text).substr(0, text->find('\0'))); // XML holds no NUL
+                p = putEscaped(p, *text);
             else
-                appendNumber(out, std::get<double>(value));
-            out += '"';
+                p = putNumber(p, std::get<double>(value));
+            *p++ = '"';
         }
-        out.append("/>");
+        out.done(put(p, "/>"));
     }
+}
+
+} // namespace
+
+std::string writeXmlPacket(const PacketView& view)
+{
+    const std::vector<std::string> rowNames = rowAttributeNames(*view.fields);
+    OutputBuffer out(estimatedSize(view));
+    out.append(metadata(*view.fields, rowNames));
+    writeChangeLog(out, *view.changeLog);
+    out.append("/></METADATA><ROWDATA>");
+    writeRows(out, view, rowNames);
     out.append("</ROWDATA></DATAPACKET>");
-    return out;
+    return out.take();
+}
+
+std::string writeXmlPacket(const DataPacket& packet)
+{
+    return writeXmlPacket(PacketView{&packet.fields, &packet.changeLog, &packet.rows, &packet.rowStates, false});
 }
 
 } // namespace filbrac

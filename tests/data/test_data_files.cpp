@@ -132,6 +132,28 @@ TEST_F(DataFiles, SavePostsAPendingChangeFirstAndChoosesTheFormByExtension)
     EXPECT_EQ(other.tcategories.changeLog(), (std::vector<ChangeLogEntry>{{1, 0, 4}}));
 }
 
+// A save formats the table's slots in place; its bytes must be those of the
+// packet the table gives, with history and without (where only visible slots
+// travel, even when the packet that filled the table had hidden ones).
+TEST_F(DataFiles, SavedBytesAreThoseOfTheTablesPacket)
+{
+    Tdm store(tmp.path() + "/");
+    DataPacket loaded;
+    loaded.fields = produitsDefs();
+    loaded.rows = {{std::string("Fruits"), std::string("Pommes"), 2.5},
+                   {std::string("Fruits"), std::string("Poires"), 3.0},
+                   {std::string("L\xE9gumes"), std::string("Pain & \"Co\""), Value{}}};
+    loaded.rowStates = {rsOriginal, 0, rsDeleted};
+    store.tproduits.openFromPacket(std::move(loaded));
+    store.tproduits.SaveToFile(dataFile("Produits.xml"));
+    EXPECT_EQ(readBytes(dataFile("Produits.xml")), writeXmlPacket(store.tproduits.packet()));
+    EXPECT_EQ(store.tproduits.packet().rows.size(), 1u);
+
+    fillCategoriesWithHistory(store);
+    store.tcategories.SaveToFile(dataFile("Categories.xml"));
+    EXPECT_EQ(readBytes(dataFile("Categories.xml")), writeXmlPacket(store.tcategories.packet()));
+}
+
 TEST_F(DataFiles, ClosedTableSaveDoesNothing)
 {
     Tdm store(tmp.path() + "/");

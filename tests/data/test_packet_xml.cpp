@@ -116,7 +116,19 @@ TEST(XmlPacketWriting, NumbersMatchTheSharedFormatterEverywhere)
         if (std::isfinite(d))
             values.push_back(d);
         values.push_back(std::ldexp(static_cast<double>(random() % 100000000) / 100.0, static_cast<int>(random() % 80) - 40));
+        // Prices: whole cents of every size, and a cent's worth off them.
+        std::uint64_t scale = 10;
+        for (int digits = static_cast<int>(random() % 15); digits > 0; --digits)
+            scale *= 10;
+        const double cents = static_cast<double>(random() % scale) / 100.0;
+        values.push_back(random() % 2 ? -cents : cents);
+        values.push_back(cents + 0.1);
+        values.push_back(std::nextafter(cents, 0.0));
     }
+    for (double top = 1; top < 1e17; top *= 10)
+        for (double off : {0.0, 0.01, 0.005, 0.001, 1e-9})
+            for (double v : {top - off, top + off, std::nextafter(top - off, 0.0), std::nextafter(top + off, 1e300)})
+                values.push_back(v);
     for (double v : values) {
         const std::string xml = writeXmlPacket(withRows({numberDef("Qte", false)}, {{v}}));
         const std::string expected = "<ROW Qte=\"" + formatPacketNumber(v) + "\"/>";
