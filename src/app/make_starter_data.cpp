@@ -34,24 +34,6 @@ const std::vector<Category> kCatalogue = {
     {"Hygiène", {{"Savon", 1.5}, {"Dentifrice", 2.1}, {"Shampooing", 3.45}, {"Papier toilette", 4.2}}},
 };
 
-FieldDef text(const char* name, int width)
-{
-    FieldDef f;
-    f.name = name;
-    f.width = width;
-    return f;
-}
-
-FieldDef number(const char* name, bool currency)
-{
-    FieldDef f;
-    f.name = name;
-    f.xmlType = "r8";
-    if (currency)
-        f.subtype = "Money";
-    return f;
-}
-
 DataPacket packetOf(std::vector<FieldDef> fields, std::vector<Row> rows)
 {
     DataPacket p;
@@ -90,8 +72,8 @@ int main(int argc, char* argv[])
         for (const Product& p : c.products)
             products.push_back({utf8ToAnsi(c.name), utf8ToAnsi(p.name), p.price});
     }
-    const std::vector<FieldDef> courseFields = {text("Categories", 30), text("Produits", 50), number("Prix", true),
-                                                number("Qte", false)};
+    const std::vector<FieldDef> courseFields = {FieldDef::text("Categories", 30), FieldDef::text("Produits", 50),
+                                                FieldDef::number("Prix", true), FieldDef::number("Qte")};
 
     // Built beside the target and renamed into place, so a half-written
     // folder never passes for user data at the next build.
@@ -99,9 +81,9 @@ int main(int argc, char* argv[])
     try {
         fs::remove_all(staging);
         fs::create_directories(staging);
-        write(staging / "Categories.xml", packetOf({text("Categories", 30)}, categories));
+        write(staging / "Categories.xml", packetOf({FieldDef::text("Categories", 30)}, categories));
         write(staging / "Produits.xml",
-              packetOf({text("Categories", 30), text("Produits", 50), number("Prix", true)}, products));
+              packetOf({FieldDef::text("Categories", 30), FieldDef::text("Produits", 50), FieldDef::number("Prix", true)}, products));
         write(staging / "Courses.xml", packetOf(courseFields, {}));
         fs::rename(staging, target);
     } catch (const std::exception& e) {

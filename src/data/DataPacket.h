@@ -25,6 +25,13 @@ struct FieldDef {
     int width = 0;          // text fields: size in bytes
     int attributes = 0;     // 1 hidden, 2 read-only, 4 required, 8 link field
 
+    // A text field of `width` bytes, and a double field (currency when asked).
+    static FieldDef text(std::string name, int width) { return {std::move(name), "string", "", width, 0}; }
+    static FieldDef number(std::string name, bool currency = false)
+    {
+        return {std::move(name), "r8", currency ? "Money" : "", 0, 0};
+    }
+
     FieldFamily family() const;
     bool isCurrency() const { return subtype == "Money"; }
     // The type's name as the type-mismatch error words it ("String", "Currency", "Float", ...).

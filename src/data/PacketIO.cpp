@@ -7,25 +7,6 @@ namespace filbrac {
 
 namespace {
 
-FieldDef textField(const char* name, int width)
-{
-    FieldDef f;
-    f.name = name;
-    f.xmlType = "string";
-    f.width = width;
-    return f;
-}
-
-FieldDef numberField(const char* name, bool currency)
-{
-    FieldDef f;
-    f.name = name;
-    f.xmlType = "r8";
-    if (currency)
-        f.subtype = "Money";
-    return f;
-}
-
 std::string packetWithFields(std::vector<FieldDef> fields)
 {
     DataPacket packet;
@@ -64,12 +45,12 @@ DataPacket readPacket(std::string_view bytes)
 
 std::string_view embeddedPacket(std::string_view tableName)
 {
-    static const std::string categories = packetWithFields({textField("Categories", 30)});
+    static const std::string categories = packetWithFields({FieldDef::text("Categories", 30)});
     static const std::string produits = packetWithFields(
-        {textField("Categories", 30), textField("Produits", 50), numberField("Prix", true)});
+        {FieldDef::text("Categories", 30), FieldDef::text("Produits", 50), FieldDef::number("Prix", true)});
     static const std::string courses = packetWithFields(
-        {textField("Categories", 30), textField("Produits", 50), numberField("Prix", true),
-         numberField("Qte", false)});
+        {FieldDef::text("Categories", 30), FieldDef::text("Produits", 50), FieldDef::number("Prix", true),
+         FieldDef::number("Qte", false)});
     if (tableName == "tcategories")
         return categories;
     if (tableName == "tproduits")

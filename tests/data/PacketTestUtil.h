@@ -8,24 +8,8 @@
 
 namespace filbrac::test {
 
-inline FieldDef textDef(const std::string& name, int width)
-{
-    FieldDef f;
-    f.name = name;
-    f.xmlType = "string";
-    f.width = width;
-    return f;
-}
-
-inline FieldDef numberDef(const std::string& name, bool currency)
-{
-    FieldDef f;
-    f.name = name;
-    f.xmlType = "r8";
-    if (currency)
-        f.subtype = "Money";
-    return f;
-}
+inline FieldDef textDef(const std::string& name, int width) { return FieldDef::text(name, width); }
+inline FieldDef numberDef(const std::string& name, bool currency) { return FieldDef::number(name, currency); }
 
 inline std::vector<FieldDef> categoriesDefs() { return {textDef("Categories", 30)}; }
 inline std::vector<FieldDef> produitsDefs()
