@@ -2,11 +2,11 @@
 
 #include "ErrorBox.h"
 #include "Pictures.h"
-#include "Pictures.h"
 
 #include <QHelpEvent>
 #include <QIcon>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -60,6 +60,40 @@ QString titleFromProgramPath(const QString& programPath)
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
+namespace {
+
+// The desktop asks for the icon at every size as a window first shows, which
+// would hold up that first paint; the taskbar button gets it right after.
+class IconAfterFirstPaint : public QObject {
+    static constexpr int iconDelayMs = 200;
+
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Once the window is up: the icon never competes with its first paints.
+            QTimer::singleShot(iconDelayMs, qApp, [] {
+                if (const QIcon icon = programIcon(); !icon.isNull())
+                    QApplication::setWindowIcon(icon);
+            });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void installIconAfterFirstPaint(QApplication& app)
+{
+    app.installEventFilter(new IconAfterFirstPaint(&app));
+}
+
 void installHintTiming(QApplication& app)
 {
     QApplication::setStyle(new HintTimingStyle);
@@ -70,9 +104,7 @@ FilbracApplication::FilbracApplication(int& argc, char** argv) : QApplication(ar
 {
     setApplicationName(titleFromProgramPath(applicationFilePath()));
     installHintTiming(*this);
-    // The main window shows it on its taskbar button.
-    if (const QIcon icon = programIcon(); !icon.isNull())
-        setWindowIcon(icon);
+    installIconAfterFirstPaint(*this);
 }
 
 bool FilbracApplication::notify(QObject* receiver, QEvent* event)

@@ -29,5 +29,7 @@ public:
 
 // Installs the 500 ms / 2500 ms hint timing on an application (done by FilbracApplication).
 void installHintTiming(QApplication& app);
+// Gives the application the program icon right after a window's first paint.
+void installIconAfterFirstPaint(QApplication& app);
 
 } // namespace filbrac::ui

@@ -1,5 +1,3 @@
-// The engine's headers come before Qt's: ClientDataSet.h names a member
-// `slots`, which Qt defines as a macro.
 #include "Collation.h"
 #include "Udm.h"
 

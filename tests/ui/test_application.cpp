@@ -5,8 +5,10 @@
 #include "Errors.h"
 
 #include <QHelpEvent>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolTip>
+#include <QDeadlineTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -108,4 +110,19 @@ TEST_F(ApplicationTest, HintsWakeAfter500msAndShowTheWidgetsHint)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), QStringLiteral("A lire pour commencer !"));
     QToolTip::hideText();
+}
+
+TEST_F(ApplicationTest, TheProgramIconArrivesRightAfterTheFirstPaint)
+{
+    QWidget window;
+    window.resize(50, 50);
+    window.show();
+    QPixmap into(window.size());
+    window.render(&into);  // a paint of the window
+    EXPECT_TRUE(QApplication::windowIcon().isNull()) << "not before the window is up";
+    QDeadlineTimer deadline(5000);
+    while (QApplication::windowIcon().isNull() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
 }
