@@ -29,7 +29,7 @@ fields = ('<FIELD attrname="Categories" fieldtype="string" WIDTH="30"/>'
           '<FIELD attrname="Prix" fieldtype="r8" SUBTYPE="Money"/><FIELD attrname="Qte" fieldtype="r8"/>')
 rows = ('<ROW Categories="Fruits" Produits="Pommes" Prix="2.5" Qte="3"/>'
         '<ROW Categories="Fruits" Produits="Bananes" Prix="1.99" Qte="2"/>'
-        '<ROW Categories="Boissons" Produits="Eau" Prix="0.5" Qte="6"/>')
+        '<ROW Categories="Boissons" Produits="Eau minérale" Prix="0.55" Qte="6"/>')
 packet = ('<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>' + fields
           + '</FIELDS><PARAMS/></METADATA><ROWDATA>' + rows + '</ROWDATA></DATAPACKET>')
 open(sys.argv[1], 'wb').write(packet.encode('cp1252'))
