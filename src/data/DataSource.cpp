@@ -44,4 +44,16 @@ void TDataSource::removeLink(DataLink* link)
     m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
 }
 
+bool relink(DataLink* link, TDataSource*& current, TDataSource* next)
+{
+    if (next == current)
+        return false;
+    if (current)
+        current->removeLink(link);
+    current = next;
+    if (current)
+        current->addLink(link);
+    return true;
+}
+
 } // namespace filbrac

@@ -36,4 +36,8 @@ private:
     std::vector<DataLink*> m_links;
 };
 
+// Moves `link` from the source held in `current` to `next` (either may be
+// null) and stores `next`; false when `next` already is the current source.
+bool relink(DataLink* link, TDataSource*& current, TDataSource* next);
+
 } // namespace filbrac

@@ -24,19 +24,13 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 
 TDBEdit::~TDBEdit()
 {
-    if (m_source)
-        m_source->removeLink(this);
+    filbrac::relink(this, m_source, nullptr);
 }
 
 void TDBEdit::setDataSource(filbrac::TDataSource* source)
 {
-    if (source == m_source)
+    if (!filbrac::relink(this, m_source, source))
         return;
-    if (m_source)
-        m_source->removeLink(this);
-    m_source = source;
-    if (m_source)
-        m_source->addLink(this);
     loadText();
 }
 

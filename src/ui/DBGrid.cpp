@@ -135,8 +135,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
 
 TDBGrid::~TDBGrid()
 {
-    if (m_source)
-        m_source->removeLink(this);
+    filbrac::relink(this, m_source, nullptr);
 }
 
 // --- configuration -------------------------------------------------------
@@ -146,11 +145,7 @@ void TDBGrid::setDataSource(filbrac::TDataSource* source)
     if (source == m_source)
         return;
     closeEditor();
-    if (m_source)
-        m_source->removeLink(this);
-    m_source = source;
-    if (m_source)
-        m_source->addLink(this);
+    filbrac::relink(this, m_source, source);
     rebuildColumns();
 }
 

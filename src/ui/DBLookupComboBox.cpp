@@ -39,19 +39,13 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
 
 TDBLookupComboBox::~TDBLookupComboBox()
 {
-    if (m_source)
-        m_source->removeLink(this);
+    filbrac::relink(this, m_source, nullptr);
 }
 
 void TDBLookupComboBox::setListSource(filbrac::TDataSource* source)
 {
-    if (source == m_source)
+    if (!filbrac::relink(this, m_source, source))
         return;
-    if (m_source)
-        m_source->removeLink(this);
-    m_source = source;
-    if (m_source)
-        m_source->addLink(this);
     const auto* ds = dataSet();
     m_wasActive = ds && ds->Active();
     clearChoice();
