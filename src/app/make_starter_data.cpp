@@ -34,15 +34,6 @@ const std::vector<Category> kCatalogue = {
     {"Hygiène", {{"Savon", 1.5}, {"Dentifrice", 2.1}, {"Shampooing", 3.45}, {"Papier toilette", 4.2}}},
 };
 
-DataPacket packetOf(std::vector<FieldDef> fields, std::vector<Row> rows)
-{
-    DataPacket p;
-    p.fields = std::move(fields);
-    p.rowStates.assign(rows.size(), 0);
-    p.rows = std::move(rows);
-    return p;
-}
-
 void write(const fs::path& path, const DataPacket& packet)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -81,10 +72,12 @@ int main(int argc, char* argv[])
     try {
         fs::remove_all(staging);
         fs::create_directories(staging);
-        write(staging / "Categories.xml", packetOf({FieldDef::text("Categories", 30)}, categories));
+        write(staging / "Categories.xml", DataPacket::withoutHistory({FieldDef::text("Categories", 30)}, categories));
         write(staging / "Produits.xml",
-              packetOf({FieldDef::text("Categories", 30), FieldDef::text("Produits", 50), FieldDef::number("Prix", true)}, products));
-        write(staging / "Courses.xml", packetOf(courseFields, {}));
+              DataPacket::withoutHistory({FieldDef::text("Categories", 30), FieldDef::text("Produits", 50),
+                                          FieldDef::number("Prix", true)},
+                                         products));
+        write(staging / "Courses.xml", DataPacket::withoutHistory(courseFields, {}));
         fs::rename(staging, target);
     } catch (const std::exception& e) {
         fs::remove_all(staging, ec);

@@ -3,6 +3,7 @@
 // definitions, change log and row slots with their statuses.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -65,6 +66,16 @@ struct DataPacket {
     // With one: every slot in slot order, slot n at index n-1.
     std::vector<Row> rows;
     std::vector<std::uint8_t> rowStates;  // same length as rows
+
+    // A packet without history: the rows as visible rows, statuses all 0.
+    static DataPacket withoutHistory(std::vector<FieldDef> fields, std::vector<Row> rows)
+    {
+        DataPacket p;
+        p.fields = std::move(fields);
+        p.rowStates.assign(rows.size(), 0);
+        p.rows = std::move(rows);
+        return p;
+    }
 };
 
 } // namespace filbrac

@@ -16,18 +16,9 @@ namespace {
 
 class Opening : public ::testing::Test, protected DataStoreFixture {};
 
-FieldDef text(const std::string& name, int width) { return {name, "string", "", width, 0}; }
-FieldDef money(const std::string& name) { return {name, "r8", "Money", 0, 0}; }
-FieldDef number(const std::string& name) { return {name, "r8", "", 0, 0}; }
-
-DataPacket packetOf(std::vector<FieldDef> fields, std::vector<Row> rows)
-{
-    DataPacket p;
-    p.fields = std::move(fields);
-    p.rowStates.assign(rows.size(), 0);
-    p.rows = std::move(rows);
-    return p;
-}
+FieldDef text(const std::string& name, int width) { return FieldDef::text(name, width); }
+FieldDef money(const std::string& name) { return FieldDef::number(name, true); }
+FieldDef number(const std::string& name) { return FieldDef::number(name); }
 
 std::string errorOf(const std::function<void()>& operation)
 {
@@ -57,7 +48,7 @@ TEST_F(Opening, PacketsThatDoNotFitTheFieldsAreRefused)
          "tproduits: Type inad\u00e9quat pour le champ 'Produits', attendu : String actuel : Integer"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { store.tproduits.openFromPacket(packetOf(c.fields, {})); }), c.error) << c.what;
+        EXPECT_EQ(errorOf([&] { store.tproduits.openFromPacket(DataPacket::withoutHistory(c.fields, {})); }), c.error) << c.what;
         EXPECT_FALSE(store.tproduits.Active()) << c.what;
         // The refused packet is what the next open reads again.
         EXPECT_EQ(errorOf([&] { store.tproduits.setActive(true); }), c.error) << c.what;
@@ -67,7 +58,7 @@ TEST_F(Opening, PacketsThatDoNotFitTheFieldsAreRefused)
 TEST_F(Opening, NumberFamilyAndNarrowerTextAreTaken)
 {
     // Prix without the currency mark, Categories narrower, names in another case.
-    store.tproduits.openFromPacket(packetOf({text("categories", 20), text("Produits", 60), number("PRIX")},
+    store.tproduits.openFromPacket(DataPacket::withoutHistory({text("categories", 20), text("Produits", 60), number("PRIX")},
                                             {{std::string("Fruits"), std::string("Pommes"), 2.5}}));
     EXPECT_EQ(store.tproduitsCategories->Size(), 20);
     EXPECT_EQ(store.tproduitsProduits->Size(), 50);
@@ -83,7 +74,7 @@ TEST_F(Opening, NumberFamilyAndNarrowerTextAreTaken)
 TEST_F(Opening, ExtraPacketColumnsAreKeptAndWrittenBack)
 {
     TClientDataSet& t = store.tcategories;
-    t.openFromPacket(packetOf({{"Code", "i4", "", 0, 0}, text("Categories", 30)},
+    t.openFromPacket(DataPacket::withoutHistory({{"Code", "i4", "", 0, 0}, text("Categories", 30)},
                               {{7.0, std::string("Fruits")}, {Value{}, std::string("L\xe9gumes")}}));
     EXPECT_THAT(categories(), ElementsAre("Fruits", "L\u00e9gumes"));
     t.First();
@@ -99,7 +90,7 @@ TEST_F(Opening, ExtraPacketColumnsAreKeptAndWrittenBack)
 
 TEST_F(Opening, PacketWithHistoryGivesBackSlotsAndVisibleRows)
 {
-    DataPacket p = packetOf({text("Categories", 30)},
+    DataPacket p = DataPacket::withoutHistory({text("Categories", 30)},
                             {{std::string("Fruits")}, {std::string("L\xe9gumes")}, {std::string("Agrumes")}});
     p.rowStates = {5, 6, 12};
     p.changeLog = {{1, 0, 4}, {2, 0, 4}, {3, 1, 8}, {2, 0, 2}};
@@ -118,7 +109,7 @@ TEST_F(Opening, PacketWithHistoryGivesBackSlotsAndVisibleRows)
 TEST_F(Opening, WithoutHistoryProductsTravelInTheOrderTheyCameIn)
 {
     store.tcategories.setActive(false);
-    DataPacket p = packetOf({text("Categories", 30), text("Produits", 50), money("Prix")},
+    DataPacket p = DataPacket::withoutHistory({text("Categories", 30), text("Produits", 50), money("Prix")},
                             {{std::string("L\xe9gumes"), std::string("Poireaux"), 1.0},
                              {std::string("Fruits"), std::string("Pommes"), 2.0}});
     store.tproduits.openFromPacket(p);
