@@ -1,5 +1,3 @@
-// The engine's headers come before Qt's: ClientDataSet.h names a member
-// `slots`, which Qt defines as a macro.
 #include "FormatSettings.h"
 #include "NumberText.h"
 #include "Udm.h"
@@ -13,6 +11,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TilePanel.h"
+#include "WindowLayout.h"
 #include "WrappedButton.h"
 
 #include <QApplication>
@@ -31,85 +30,7 @@ Tfrmprincipal* frmprincipal = nullptr;
 
 namespace {
 
-const QColor blue(0, 0, 255);
-const QColor red(255, 0, 0);
-const QColor moneyGreen(192, 220, 192);
-
 const QString reminderText = QStringLiteral("Inscrire la quantit\u00e9 avant d'enregistrer ! ");
-
-QFont styledFont(const QFont& base, bool bold, bool italic)
-{
-    QFont font = base;
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-// Labels size themselves to their text, from their fixed top-left corner.
-void setAutoSizeText(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic)
-{
-    auto* label = new QLabel(parent);
-    label->setFont(styledFont(parent->font(), bold, italic));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->move(at);
-    setAutoSizeText(label, text);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& client)
-{
-    auto* button = makeButton(static_cast<QWidget*>(panel), text, QRect());
-    panel->place(button, client);
-    return button;
-}
-
-QPushButton* makePictureButton(QWidget* parent, const QString& text, const QString& picture, const QRect& geometry)
-{
-    QPushButton* button = makeButton(parent, text, geometry);
-    button->setIcon(QIcon(renderPicture(picture, {16, 16})));
-    button->setIconSize({16, 16});
-    return button;
-}
-
-QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry)
-{
-    auto* image = new QLabel(parent);
-    image->setGeometry(geometry);
-    image->setPixmap(renderPicture(picture, geometry.size()));
-    return image;
-}
-
-TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green)
-{
-    auto* panel = new TilePanel(parent);
-    panel->setGeometry(geometry);
-    if (green)
-        panel->setFillColor(moneyGreen);
-    return panel;
-}
-
-QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& geometry)
-{
-    auto* box = new EtchedGroupBox(caption, parent);
-    box->setGeometry(geometry);
-    return box;
-}
 
 } // namespace
 
@@ -119,12 +40,7 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Filbrac 1.0"));
     setFixedSize(844, 767);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(15);
-    setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
+    applyWindowLook(this);
 
     // Created container by container in the window's tab order, so that the
     // category chooser comes first in the focus chain.
@@ -144,8 +60,8 @@ void Tfrmprincipal::createSelection()
     Button3 = new WrappedButton(QStringLiteral("Ajouter \u00e0 ma liste de courses"), GroupBox1);
     Button3->setGeometry(432, 151, 105, 86);
     Button3->setAutoDefault(false);
-    Label1 = makeLabel(GroupBox1, QStringLiteral("Cat\u00e9gories : "), {20, 30}, blue, true, true);
-    Label2 = makeLabel(GroupBox1, QStringLiteral("Articles : "), {20, 91}, blue, true, true);
+    Label1 = makeLabel(GroupBox1, QStringLiteral("Cat\u00e9gories : "), {20, 30}, blueText, true, true);
+    Label2 = makeLabel(GroupBox1, QStringLiteral("Articles : "), {20, 91}, blueText, true, true);
     Panel1 = makePanel(GroupBox1, {20, 113, 393, 161}, false);
     DBGrid2 = new TDBGrid(Panel1);
     Panel1->place(DBGrid2, {0, 0, 389, 157});
@@ -160,8 +76,8 @@ void Tfrmprincipal::createSideColumn()
     Panel3 = makePanel(this, {592, 24, 233, 113}, true);
     Button1 = makeButton(Panel3, QStringLiteral("Liste des cat\u00e9gories"), {26, 19, 180, 25});
     Button2 = makeButton(Panel3, QStringLiteral("Liste des articles"), {26, 62, 180, 25});
-    Image1 = makePicture(this, trolleyPicture, {592, 168, 233, 192});
-    Image2 = makePicture(this, bannerPicture, {592, 680, 233, 65});
+    Image1 = makePicture(this, trolleyPicture, {592, 168, 233, 192}, QStringLiteral("Caddie de courses"));
+    Image2 = makePicture(this, bannerPicture, {592, 680, 233, 65}, QStringLiteral("Filbrac"));
 }
 
 void Tfrmprincipal::createList()
@@ -176,9 +92,9 @@ void Tfrmprincipal::createList()
     Button7 = makeButton(GroupBox2, QString(), {38, 363, 110, 25});
     Button7->hide();
     Button12 = makeButton(GroupBox2, QStringLiteral("Effacer la liste"), {429, 392, 110, 25});
-    Label6 = makeLabel(GroupBox2, QString(), {213, 16}, red, true, true);
-    Label3 = makeLabel(GroupBox2, QStringLiteral("Montant total : "), {312, 359}, blue, true, true);
-    Label4 = makeLabel(GroupBox2, QString(), {442, 359}, red, true, false);
+    Label6 = makeLabel(GroupBox2, QString(), {213, 16}, redText, true, true);
+    Label3 = makeLabel(GroupBox2, QStringLiteral("Montant total : "), {312, 359}, blueText, true, true);
+    Label4 = makeLabel(GroupBox2, QString(), {442, 359}, redText, true, false);
 
     // Panels 2 and 5 come after the list in the window's tab order.
     Panel2 = makePanel(this, {592, 392, 233, 121}, true);
@@ -212,7 +128,7 @@ void Tfrmprincipal::configureGrids()
         c.titleCaption = title;
         c.titleAlignment = alignment;
         c.titleFont = titleFont;
-        c.titleColor = blue;
+        c.titleColor = blueText;
         c.width = width;
         c.alignment = alignment;
         return c;
@@ -241,9 +157,7 @@ void Tfrmprincipal::arrangeTabOrder()
 
 void Tfrmprincipal::bindButtons()
 {
-    auto bind = [this](QPushButton* button, void (Tfrmprincipal::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-    };
+    auto bind = [this](QPushButton* button, void (Tfrmprincipal::*handler)()) { connectGuarded(button, this, handler); };
     bind(Button3, &Tfrmprincipal::Button3Click);
     bind(BitBtn1, &Tfrmprincipal::BitBtn1Click);
     bind(BitBtn2, &Tfrmprincipal::BitBtn2Click);

@@ -1,5 +1,7 @@
 #include "FixedDialog.h"
 
+#include "WindowLayout.h"
+
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -8,6 +10,7 @@ FixedDialog::FixedDialog(QWidget* parent, QSize clientSize)
 {
     if (clientSize.isValid())
         setFixedSize(clientSize);
+    filbrac::ui::applyWindowLook(this);
 }
 
 void FixedDialog::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 // The secondary windows' frame: a fixed dialog border without title-bar
 // buttons, centred on the screen each time it is shown, left only through its
-// own buttons (Esc and Enter do nothing by themselves).
+// own buttons (Esc and Enter do nothing by themselves). Tahoma 15 px on the
+// button-face colour, as every window.
 #include <QDialog>
 
 class FixedDialog : public QDialog {

@@ -1,5 +1,6 @@
 #pragma once
 // The one place where every error ends: the application's error box.
+#include <QAbstractButton>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -25,6 +26,13 @@ template <class Window>
 auto guardedHandler(Window* window, void (Window::*handler)())
 {
     return [window, handler] { guarded([window, handler] { (window->*handler)(); }); };
+}
+
+// Wires a button's click to a window's handler through guarded().
+template <class Window>
+void connectGuarded(QAbstractButton* button, Window* window, void (Window::*handler)())
+{
+    QObject::connect(button, &QAbstractButton::clicked, window, guardedHandler(window, handler));
 }
 
 // The fatal box for an error that escaped start-up itself, outside every

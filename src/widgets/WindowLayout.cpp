@@ -1,0 +1,112 @@
+#include "WindowLayout.h"
+
+#include "EtchedGroupBox.h"
+#include "Pictures.h"
+#include "TilePanel.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+namespace filbrac::ui {
+
+void applyWindowLook(QWidget* window)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    window->setFont(font);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window->setPalette(palette);
+}
+
+QFont styledFont(const QFont& base, bool bold, bool italic)
+{
+    QFont font = base;
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void setAutoSizeText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(styledFont(parent->font(), bold, italic));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->move(at);
+    setAutoSizeText(label, text);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setAccessibleName(accessibleCaption(text));
+    return button;
+}
+
+QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& client)
+{
+    auto* button = makeButton(static_cast<QWidget*>(panel), text, QRect());
+    panel->place(button, client);
+    return button;
+}
+
+QPushButton* makePictureButton(QWidget* parent, const QString& text, const QString& picture, const QRect& geometry)
+{
+    QPushButton* button = makeButton(parent, text, geometry);
+    button->setIcon(QIcon(renderPicture(picture, {16, 16})));
+    button->setIconSize({16, 16});
+    return button;
+}
+
+QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry, const QString& description)
+{
+    auto* image = new QLabel(parent);
+    image->setGeometry(geometry);
+    image->setPixmap(renderPicture(picture, geometry.size()));
+    image->setAccessibleName(description);
+    return image;
+}
+
+TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green)
+{
+    auto* panel = new TilePanel(parent);
+    panel->setGeometry(geometry);
+    if (green)
+        panel->setFillColor(moneyGreen);
+    return panel;
+}
+
+QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& geometry)
+{
+    auto* box = new EtchedGroupBox(caption, parent);
+    box->setGeometry(geometry);
+    box->setAccessibleName(accessibleCaption(caption));
+    return box;
+}
+
+QString accessibleCaption(const QString& caption)
+{
+    QString name;
+    name.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;   // "&&" stands for one "&"; "&x" marks x as the access key
+        name += caption[i];
+    }
+    return name.trimmed();
+}
+
+} // namespace filbrac::ui

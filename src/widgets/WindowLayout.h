@@ -1,0 +1,57 @@
+#pragma once
+// Builders for the controls every window places by pixel, as its layout gives
+// them at 96 dots per inch: labels sized to their text, plain buttons and
+// buttons with a 16 x 16 picture, tile panels, stretched pictures, etched
+// group boxes. Each builder gives its control an accessible name (its caption,
+// or the description passed for a picture) so a screen reader can announce it.
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class TilePanel;
+
+namespace filbrac::ui {
+
+inline const QColor blueText(0, 0, 255);
+inline const QColor redText(255, 0, 0);
+inline const QColor moneyGreen(192, 220, 192);
+
+// Tahoma at 15 pixels on the button-face colour: the look of every window.
+void applyWindowLook(QWidget* window);
+
+// `base` made bold and/or italic.
+QFont styledFont(const QFont& base, bool bold, bool italic);
+
+// Sets a label's text and sizes the label to it from its fixed top-left corner.
+void setAutoSizeText(QLabel* label, const QString& text);
+
+// A label sized to its text at `at`, in the parent's font made bold/italic.
+QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic);
+
+// A button that never becomes the default one (Enter does not press it).
+QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry);
+// The same, placed in the panel's client coordinates.
+QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& client);
+// A button with a 16 x 16 picture before its caption.
+QPushButton* makePictureButton(QWidget* parent, const QString& text, const QString& picture, const QRect& geometry);
+
+// A picture stretched to `geometry`, announced by `description`.
+QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry, const QString& description);
+
+// A tile panel, filled with money green when `green`.
+TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green);
+
+// An etched group box with its caption on the frame.
+QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& geometry);
+
+// The name a screen reader gives a caption: without its access-key marks and
+// the blanks around it ("&Nom du répertoire :" gives "Nom du répertoire :").
+QString accessibleCaption(const QString& caption);
+
+} // namespace filbrac::ui
