@@ -196,8 +196,10 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     created("frmsauvegarde");
     createWindow(frmsaisiecategories, frmprincipal, destroyers);
     created("frmsaisiecategories");
+    guarded([] { frmsaisiecategories->bindDataStore(); });
     createWindow(frmsaisieproduits, frmprincipal, destroyers);
     created("frmsaisieproduits");
+    guarded([] { frmsaisieproduits->bindDataStore(); });
     createWindow(frmrestauration, frmprincipal, destroyers);
     created("frmrestauration");
     // The report host is a plain widget: without a parent, so it stays a window of its own.

@@ -3,6 +3,8 @@
 #include "Udm.h"
 
 #include "Uprincipal.h"
+#include "Usaisiecategories.h"
+#include "Usaisieproduits.h"
 
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
@@ -280,8 +282,8 @@ void Tfrmprincipal::BitBtn1Click()
 
 // The windows below are shown by their own units once they are built.
 void Tfrmprincipal::BitBtn2Click() {}
-void Tfrmprincipal::Button1Click() {}
-void Tfrmprincipal::Button2Click() {}
+void Tfrmprincipal::Button1Click() { frmsaisiecategories->exec(); }
+void Tfrmprincipal::Button2Click() { frmsaisieproduits->exec(); }
 void Tfrmprincipal::Button8Click() {}
 void Tfrmprincipal::Button9Click() {}
 void Tfrmprincipal::Button10Click() {}

@@ -1,11 +1,48 @@
 #pragma once
+// The category editor: adds, renames and deletes the categories of
+// dm->tcategories. "Enregistrer" and "Quiiter" write Categories.xml; every
+// other change stays in memory until one of them.
 #include "FixedDialog.h"
 
-// The category editor.
+class QLabel;
+class QPushButton;
+class TilePanel;
+
+namespace filbrac::ui {
+class TDBEdit;
+class TDBGrid;
+}
+
 class Tfrmsaisiecategories : public FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmsaisiecategories(QWidget* parent = nullptr);
+
+    // Start-up calls this, inside guarded(), once dm exists.
+    void bindDataStore();
+
+    void Button2Click();   // inserts a new category
+    void Button3Click();   // posts, writes Categories.xml
+    void Button4Click();   // edits the current category
+    void Button5Click();   // cancels the pending change
+    void Button6Click();   // asks, deletes (or cancels) the current category
+    void Button1Click();   // writes Categories.xml, closes
+
+    // The controls, named as the window's design names them.
+    QLabel* Label1 = nullptr;
+    filbrac::ui::TDBEdit* DBEdit1 = nullptr;
+    filbrac::ui::TDBGrid* DBGrid1 = nullptr;
+    TilePanel* Panel1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 extern Tfrmsaisiecategories* frmsaisiecategories;

@@ -1,11 +1,58 @@
 #pragma once
+// The product editor: adds, changes and deletes the products of
+// dm->tproduits, one category at a time, chosen in its category chooser.
+// Only "Quitter" writes Produits.xml; "Enregister" posts and writes nothing.
 #include "FixedDialog.h"
 
-// The product editor.
+class QLabel;
+class QPushButton;
+class TilePanel;
+
+namespace filbrac::ui {
+class TDBEdit;
+class TDBGrid;
+class TDBLookupComboBox;
+}
+
 class Tfrmsaisieproduits : public FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmsaisieproduits(QWidget* parent = nullptr);
+
+    // Start-up calls this, inside guarded(), once dm exists.
+    void bindDataStore();
+
+    void Button2Click();   // inserts a new product under the current category
+    void Button3Click();   // posts, writes nothing
+    void Button4Click();   // edits the current product
+    void Button5Click();   // cancels the pending change
+    void Button6Click();   // asks, deletes (or cancels) the current product
+    void Button1Click();   // writes Produits.xml, closes
+
+    // The controls, named as the window's design names them.
+    QLabel* Label4 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    filbrac::ui::TDBLookupComboBox* DBLookupComboBox1 = nullptr;
+    filbrac::ui::TDBEdit* DBEdit2 = nullptr;
+    filbrac::ui::TDBEdit* DBEdit1 = nullptr;
+    filbrac::ui::TDBGrid* DBGrid1 = nullptr;
+    TilePanel* Panel1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void createPanel();
 };
 
 extern Tfrmsaisieproduits* frmsaisieproduits;

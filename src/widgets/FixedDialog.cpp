@@ -2,6 +2,7 @@
 
 #include "WindowLayout.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -11,6 +12,17 @@ FixedDialog::FixedDialog(QWidget* parent, QSize clientSize)
     if (clientSize.isValid())
         setFixedSize(clientSize);
     filbrac::ui::applyWindowLook(this);
+}
+
+void FixedDialog::closeEvent(QCloseEvent* event)
+{
+    // A close asked from outside (Alt+F4, the window manager) is refused; the
+    // window's own buttons close it through close() or done().
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void FixedDialog::keyPressEvent(QKeyEvent* event)

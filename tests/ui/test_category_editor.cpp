@@ -1,0 +1,256 @@
+// The category editor driven as the user drives it: its buttons, its edit box
+// and grid, and what reaches Categories.xml.
+#include "editor_test_support.h"
+
+#include "Usaisiecategories.h"
+
+#include <QPushButton>
+
+using filbrac::DataSetState;
+using filbrac::ui::MsgButton;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const QString notEditing =
+    QStringLiteral("tcategories: L'ensemble de donn\u00e9es n'est pas en mode Edition ou Insertion.");
+const char* fixtureNames[] = {"Boissons", "Fruits", "L\u00e9gumes"};
+
+class CategoryEditor : public EditorTest<Tfrmsaisiecategories> {
+protected:
+    filbrac::TClientDataSet& categories() { return store->tcategories; }
+    Names shown() { return columnOf(categories(), "Categories"); }
+    Names inFile() { return fileColumn("Categories.xml", "Categories"); }
+    void moveTo(int row) { clickCell(window->DBGrid1, row); }
+};
+
+TEST_F(CategoryEditor, OpensWithTheEditBoxFocusedOnTheTableAsItWas)
+{
+    EXPECT_EQ(focused(), window->DBEdit1);
+    EXPECT_EQ(window->DBEdit1->text(), QStringLiteral("Boissons"));
+    EXPECT_EQ(window->DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+}
+
+TEST_F(CategoryEditor, NewTypedAndSavedCategoryReachesTheFile)
+{
+    click(window->Button2);
+    EXPECT_EQ(categories().State(), DataSetState::dsInsert);
+    EXPECT_EQ(window->DBEdit1->text(), QString());
+    retype(window->DBEdit1, QStringLiteral("\u00c9picerie"));
+    click(window->Button3);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+    EXPECT_EQ(inFile(), (Names{"Boissons", "\u00c9picerie", "Fruits", "L\u00e9gumes"}));
+    EXPECT_EQ(focused(), window->Button3);   // no handler moves the focus
+}
+
+TEST_F(CategoryEditor, RenamingLeavesTheProductsUnderTheOldName)
+{
+    moveTo(1);   // Fruits: Bananes, Pommes
+    ASSERT_EQ(store->tproduits.RecordCount(), 2);
+    const QByteArray products = fileBytes("Produits.xml");
+    retype(window->DBEdit1, QStringLiteral("Agrumes"));
+    click(window->Button3);
+    EXPECT_EQ(inFile(), (Names{"Agrumes", "Boissons", "L\u00e9gumes"}));
+    EXPECT_EQ(store->tproduits.RecordCount(), 0);
+    EXPECT_EQ(fileBytes("Produits.xml"), products);
+
+    // A category of the old name shows them again.
+    click(window->Button2);
+    retype(window->DBEdit1, QStringLiteral("Fruits"));
+    click(window->Button3);
+    EXPECT_EQ(store->tproduits.RecordCount(), 2);
+}
+
+TEST_F(CategoryEditor, SameNamesAndEmptyNamesArePostedUnchecked)
+{
+    click(window->Button2);
+    retype(window->DBEdit1, QStringLiteral("Fruits"));
+    click(window->Button3);
+    click(window->Button2);
+    click(window->Button3);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(inFile(), (Names{"", "Boissons", "Fruits", "Fruits", "L\u00e9gumes"}));
+}
+
+TEST_F(CategoryEditor, EditBoxTakesThirtyCharacters)
+{
+    retype(window->DBEdit1, QString(31, u'x'));
+    EXPECT_EQ(window->DBEdit1->text(), QString(30, u'x'));
+    click(window->Button3);
+    EXPECT_EQ(inFile().front(), std::string(30, 'x'));
+}
+
+TEST_F(CategoryEditor, SavingTwiceReportsNotEditingAndWritesNothing)
+{
+    click(window->Button4);
+    click(window->Button3);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_TRUE(QFile::remove(dataFile("Categories.xml")));
+    click(window->Button3);
+    EXPECT_EQ(errors, std::vector<QString>{notEditing});
+    EXPECT_FALSE(QFile::exists(dataFile("Categories.xml")));
+}
+
+TEST_F(CategoryEditor, NewTwiceDropsAnUntouchedRowAndPostsATypedOne)
+{
+    struct Case {
+        const char* typed;
+        Names after;
+    };
+    const Case cases[] = {
+        {"", {"Boissons", "Fruits", "L\u00e9gumes"}},
+        {"Viandes", {"Boissons", "Fruits", "L\u00e9gumes", "Viandes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        click(window->Button2);
+        if (*c.typed)
+            retype(window->DBEdit1, QString::fromUtf8(c.typed));
+        click(window->Button2);
+        EXPECT_EQ(categories().State(), DataSetState::dsInsert);
+        EXPECT_EQ(shown(), c.after);
+        click(window->Button5);
+        EXPECT_EQ(shown(), c.after);
+    }
+    EXPECT_EQ(inFile(), (Names(std::begin(fixtureNames), std::end(fixtureNames))));
+}
+
+TEST_F(CategoryEditor, ModifyAndCancelDropThePendingName)
+{
+    click(window->Button4);
+    EXPECT_EQ(categories().State(), DataSetState::dsEdit);
+    retype(window->DBEdit1, QStringLiteral("Eaux"));
+    click(window->Button5);
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+    EXPECT_EQ(window->DBEdit1->text(), QStringLiteral("Boissons"));
+    click(window->Button5);   // browsing: nothing happens
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CategoryEditor, DeleteAsksAndAnyOtherAnswerDropsThePendingChange)
+{
+    struct Case {
+        MsgButton answer;
+        Names after;
+    };
+    const Case cases[] = {
+        {MsgButton::No, {"Boissons", "Fruits", "L\u00e9gumes"}},
+        {MsgButton::Cancel, {"Boissons", "Fruits", "L\u00e9gumes"}},
+        {MsgButton::Yes, {"Fruits", "L\u00e9gumes"}},
+    };
+    const QByteArray before = fileBytes("Categories.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        questions.clear();
+        answer = c.answer;
+        retype(window->DBEdit1, QStringLiteral("Eaux"));
+        click(window->Button6);
+        EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Confirmer|Voluez-vous vraiment suppimer cette categorie ?")});
+        EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+        EXPECT_EQ(shown(), c.after);
+    }
+    EXPECT_EQ(fileBytes("Categories.xml"), before);
+    EXPECT_EQ(store->tproduits.RecordCount(), 2);   // Fruits' products, still in the table
+}
+
+TEST_F(CategoryEditor, DeletingTheLastCategoryThenOnceMoreGivesTheEmptyTableError)
+{
+    for (int i = 0; i < 3; ++i)
+        click(window->Button6);
+    ASSERT_TRUE(errors.empty());
+    click(window->Button6);
+    EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("tcategories: Impossible d'effectuer cette op\u00e9ration sur "
+                                                          "un ensemble de donn\u00e9es vide.")});
+}
+
+TEST_F(CategoryEditor, GridDeletesWithItsOwnQuestion)
+{
+    struct Case {
+        MsgButton answer;
+        Names after;
+    };
+    const Case cases[] = {
+        {MsgButton::Cancel, {"Boissons", "Fruits", "L\u00e9gumes"}},
+        {MsgButton::Ok, {"Boissons", "L\u00e9gumes"}},
+    };
+    for (const Case& c : cases) {
+        questions.clear();
+        answer = c.answer;
+        moveTo(1);
+        key(Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Confirmer|Supprimer l'enregistrement ?")});
+        EXPECT_EQ(shown(), c.after);
+    }
+    EXPECT_EQ(inFile(), (Names(std::begin(fixtureNames), std::end(fixtureNames))));
+}
+
+TEST_F(CategoryEditor, GridEditsInPlaceAndPostsWhenTheRowIsLeft)
+{
+    moveTo(2);
+    type(QStringLiteral("Primeurs"));
+    EXPECT_EQ(categories().State(), DataSetState::dsEdit);
+    key(Qt::Key_Tab);   // Tab moves to the next row, wrapping to the first
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+    EXPECT_EQ(shown(), (Names{"Boissons", "Fruits", "Primeurs"}));
+    EXPECT_EQ(inFile(), (Names(std::begin(fixtureNames), std::end(fixtureNames))));   // posting writes nothing
+}
+
+TEST_F(CategoryEditor, QuitWritesEveryChangeIncludingUnpostedTypingAndHides)
+{
+    moveTo(0);
+    click(window->Button6);                        // Boissons deleted
+    window->DBEdit1->setFocus();
+    window->DBEdit1->selectAll();
+    type(QStringLiteral("Agrumes"));               // Fruits renamed, still being typed
+    ASSERT_EQ(focused(), window->DBEdit1);
+    window->Button1->click();                      // pressed with the keyboard's focus left alone
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+    EXPECT_EQ(inFile(), (Names{"Agrumes", "L\u00e9gumes"}));
+}
+
+TEST_F(CategoryEditor, RefusedWritesShowTheErrorKeepTheFileAndTheWindow)
+{
+    const QByteArray before = fileBytes("Categories.xml");
+    makeReadOnly("Categories.xml");
+    const QString createError = QStringLiteral("Impossible de cr\u00e9er le fichier \"") + dataFile("Categories.xml");
+
+    retype(window->DBEdit1, QStringLiteral("Eaux"));
+    click(window->Button3);   // posted, not written
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(createError)) << errors[0].toStdString();
+    EXPECT_EQ(shown().front(), "Eaux");
+
+    retype(window->DBEdit1, QStringLiteral("Sodas"));
+    click(window->Button1);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(errors[1].startsWith(createError));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(categories().State(), DataSetState::dsEdit);
+    EXPECT_EQ(fileBytes("Categories.xml"), before);
+
+    // A missing data folder is refused the same way.
+    QFile(dataFile("Categories.xml")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(QDir(folder.path() + QStringLiteral("/Data")).removeRecursively());
+    click(window->Button1);
+    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(CategoryEditor, EnterAndEscPressNoButton)
+{
+    for (QPushButton* b : {window->Button1, window->Button2, window->Button3, window->Button6}) {
+        b->setFocus();
+        key(Qt::Key_Return);
+        key(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+    EXPECT_EQ(shown(), (Names(std::begin(fixtureNames), std::end(fixtureNames))));
+}
+
+} // namespace

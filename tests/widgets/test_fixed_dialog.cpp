@@ -1,0 +1,43 @@
+// The dialog frame: only the window's own code closes it.
+#include "FixedDialog.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShownDialog {
+    ShownDialog()
+    {
+        button = new QPushButton(QStringLiteral("Fermer"), &dialog);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::close);
+        dialog.show();
+        dialog.activateWindow();
+        button->setFocus();
+    }
+    FixedDialog dialog{nullptr, {200, 100}};
+    QPushButton* button = nullptr;
+};
+
+TEST(FixedDialog, EscEnterAndTheWindowManagersCloseLeaveItOpen)
+{
+    ShownDialog d;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+    EXPECT_EQ(d.dialog.size(), QSize(200, 100));
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(d.button, key);
+        EXPECT_TRUE(d.dialog.isVisible()) << key;
+    }
+    ASSERT_NE(d.dialog.windowHandle(), nullptr);
+    d.dialog.windowHandle()->close();
+    EXPECT_TRUE(d.dialog.isVisible());
+
+    QTest::mouseClick(d.button, Qt::LeftButton);
+    EXPECT_FALSE(d.dialog.isVisible());
+}
+
+} // namespace
