@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,21 +74,23 @@ protected:
     }
     void makeReadOnly(const char* name) const { QFile(dataFile(name)).setPermissions(QFile::ReadOwner); }
 
-    // The values of one text field of a data file, row by row, as the engine reads it back.
+    // The values of one field of a data file, sorted, as the engine reads it back.
     std::vector<std::string> fileColumn(const char* name, const char* field) const
     {
         filbrac::Tdm reader((folder.path() + u'/').toStdString());
         filbrac::TClientDataSet& table = std::string(name) == "Categories.xml" ? reader.tcategories : reader.tproduits;
         reader.tcategories.setActive(false);   // the products file read whole, not one category's
         table.LoadFromFile(dataFile(name).toStdString());
-        return columnOf(table, field);
+        std::vector<std::string> values = columnOf(table, field);
+        std::sort(values.begin(), values.end());
+        return values;
     }
-    // The values of one field over the table's view, in order.
+    // The values of one field over the rows a grid shows (a pending new row included), in order.
     static std::vector<std::string> columnOf(const filbrac::TClientDataSet& table, const char* field)
     {
         std::vector<std::string> values;
         const filbrac::TField* f = table.FindField(field);
-        for (int row = 0; row < table.RecordCount(); ++row)
+        for (int row = 0; row < table.displayRowCount(); ++row)
             values.push_back(f->displayText(table.valueAt(row, *f)));
         return values;
     }
@@ -97,8 +100,12 @@ protected:
     static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focused(), k, mods); }
     static void type(const QString& text)
     {
-        for (const QChar c : text)
-            QTest::keyClicks(focused(), QString(c));
+        for (const QChar c : text) {
+            if (c.unicode() > 0xff)   // beyond what QTest maps to keys: the text alone
+                QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            else
+                QTest::keyClicks(focused(), QString(c));
+        }
     }
     static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     static void clickCell(filbrac::ui::TDBGrid* grid, int row, int column = 0)

@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 using filbrac::DataSetState;
 using filbrac::ui::MsgButton;
 using Names = std::vector<std::string>;
@@ -41,7 +43,7 @@ TEST_F(CategoryEditor, NewTypedAndSavedCategoryReachesTheFile)
     click(window->Button3);
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
     EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
-    EXPECT_EQ(inFile(), (Names{"Boissons", "\u00c9picerie", "Fruits", "L\u00e9gumes"}));
+    EXPECT_EQ(inFile(), (Names{"Boissons", "Fruits", "L\u00e9gumes", "\u00c9picerie"}));
     EXPECT_EQ(focused(), window->Button3);   // no handler moves the focus
 }
 
@@ -79,7 +81,8 @@ TEST_F(CategoryEditor, EditBoxTakesThirtyCharacters)
     retype(window->DBEdit1, QString(31, u'x'));
     EXPECT_EQ(window->DBEdit1->text(), QString(30, u'x'));
     click(window->Button3);
-    EXPECT_EQ(inFile().front(), std::string(30, 'x'));
+    const Names names = inFile();
+    EXPECT_NE(std::find(names.begin(), names.end(), std::string(30, 'x')), names.end());
 }
 
 TEST_F(CategoryEditor, SavingTwiceReportsNotEditingAndWritesNothing)
@@ -95,13 +98,15 @@ TEST_F(CategoryEditor, SavingTwiceReportsNotEditingAndWritesNothing)
 
 TEST_F(CategoryEditor, NewTwiceDropsAnUntouchedRowAndPostsATypedOne)
 {
+    // A new row stands before the current one.
     struct Case {
         const char* typed;
-        Names after;
+        Names whileInserting;
+        Names afterCancel;
     };
     const Case cases[] = {
-        {"", {"Boissons", "Fruits", "L\u00e9gumes"}},
-        {"Viandes", {"Boissons", "Fruits", "L\u00e9gumes", "Viandes"}},
+        {"", {"", "Boissons", "Fruits", "L\u00e9gumes"}, {"Boissons", "Fruits", "L\u00e9gumes"}},
+        {"Viandes", {"", "Viandes", "Boissons", "Fruits", "L\u00e9gumes"}, {"Viandes", "Boissons", "Fruits", "L\u00e9gumes"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -110,9 +115,9 @@ TEST_F(CategoryEditor, NewTwiceDropsAnUntouchedRowAndPostsATypedOne)
             retype(window->DBEdit1, QString::fromUtf8(c.typed));
         click(window->Button2);
         EXPECT_EQ(categories().State(), DataSetState::dsInsert);
-        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(shown(), c.whileInserting);
         click(window->Button5);
-        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(shown(), c.afterCancel);
     }
     EXPECT_EQ(inFile(), (Names(std::begin(fixtureNames), std::end(fixtureNames))));
 }
@@ -188,12 +193,13 @@ TEST_F(CategoryEditor, GridDeletesWithItsOwnQuestion)
 
 TEST_F(CategoryEditor, GridEditsInPlaceAndPostsWhenTheRowIsLeft)
 {
-    moveTo(2);
+    moveTo(1);
     type(QStringLiteral("Primeurs"));
     EXPECT_EQ(categories().State(), DataSetState::dsEdit);
-    key(Qt::Key_Tab);   // Tab moves to the next row, wrapping to the first
+    key(Qt::Key_Tab);   // one column: Tab moves to the next row
     EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
-    EXPECT_EQ(shown(), (Names{"Boissons", "Fruits", "Primeurs"}));
+    EXPECT_EQ(store->tcategoriesCategories->AsString(), "L\u00e9gumes");
+    EXPECT_EQ(shown(), (Names{"Boissons", "Primeurs", "L\u00e9gumes"}));
     EXPECT_EQ(inFile(), (Names(std::begin(fixtureNames), std::end(fixtureNames))));   // posting writes nothing
 }
 

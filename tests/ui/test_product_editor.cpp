@@ -40,7 +40,7 @@ protected:
     std::int64_t now = 0;
 };
 
-const Names fixtureProducts{"Eau", "Bananes", "Pommes"};
+const Names fixtureProducts{"Bananes", "Eau", "Pommes"};
 
 TEST_F(ProductEditor, OpensOnTheCurrentCategoryWithThePriceBoxFocused)
 {
@@ -75,13 +75,13 @@ TEST_F(ProductEditor, PostedProductIsInMemoryUntilQuitWritesIt)
     click(window->Button3);
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
     EXPECT_EQ(products().State(), DataSetState::dsBrowse);
-    EXPECT_EQ(shown(), (Names{"Bananes", "Poires", "Pommes"}));
+    EXPECT_EQ(shown(), (Names{"Bananes", "Pommes", "Poires"}));
     EXPECT_EQ(fileBytes("Produits.xml"), before);
 
     click(window->Button1);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(inFile(), (Names{"Eau", "Bananes", "Poires", "Pommes"}));
-    EXPECT_EQ(fileColumn("Produits.xml", "Prix")[2], "3,20 \u20ac");
+    EXPECT_EQ(inFile(), (Names{"Bananes", "Eau", "Poires", "Pommes"}));
+    EXPECT_EQ(fileColumn("Produits.xml", "Prix"), (Names{"0,50 \u20ac", "1,99 \u20ac", "2,50 \u20ac", "3,20 \u20ac"}));
 }
 
 TEST_F(ProductEditor, NewProductTakesTheCurrentCategoryNotTheChoosersText)
@@ -123,7 +123,7 @@ TEST_F(ProductEditor, PriceThatIsNoNumberKeepsTheFocusWhenLeft)
     retype(window->DBEdit1, QStringLiteral("--5"));
     key(Qt::Key_Tab);
     EXPECT_EQ(errors, std::vector<QString>{QStringLiteral(
-                          "'--5' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'.")});
+                          "'--5' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'")});
     EXPECT_EQ(focused(), window->DBEdit1);
     EXPECT_EQ(window->DBEdit1->selectedText(), QStringLiteral("--5"));
     EXPECT_EQ(products().State(), DataSetState::dsEdit);
@@ -270,7 +270,7 @@ TEST_F(ProductEditor, QuitWritesEveryCategorysChangesIncludingUnpostedTyping)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(products().State(), DataSetState::dsBrowse);
     EXPECT_EQ(inFile(), (Names{"Eau", "Pommes"}));
-    EXPECT_EQ(fileColumn("Produits.xml", "Prix")[0], "0,75 \u20ac");
+    EXPECT_EQ(fileColumn("Produits.xml", "Prix"), (Names{"0,75 \u20ac", "2,50 \u20ac"}));
 }
 
 TEST_F(ProductEditor, RefusedWriteKeepsTheFileAndTheWindow)

@@ -1,9 +1,11 @@
 // The dialog frame: only the window's own code closes it.
 #include "FixedDialog.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +34,11 @@ TEST(FixedDialog, EscEnterAndTheWindowManagersCloseLeaveItOpen)
         QTest::keyClick(d.button, key);
         EXPECT_TRUE(d.dialog.isVisible()) << key;
     }
-    ASSERT_NE(d.dialog.windowHandle(), nullptr);
-    d.dialog.windowHandle()->close();
+    // A close asked by the window manager (Alt+F4) arrives as a spontaneous event.
+    QCloseEvent fromOutside;
+    QSpontaneKeyEvent::setSpontaneous(&fromOutside);
+    QApplication::instance()->notify(&d.dialog, &fromOutside);   // sendEvent would clear the mark
+    EXPECT_FALSE(fromOutside.isAccepted());
     EXPECT_TRUE(d.dialog.isVisible());
 
     QTest::mouseClick(d.button, Qt::LeftButton);
