@@ -42,8 +42,8 @@ Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent
     Button4 = makeButton(Panel1, QStringLiteral("Modifier"), {18, 95, 119, 25});
     Button5 = makeButton(Panel1, QStringLiteral("Annuler"), {18, 136, 119, 25});
     Button6 = makeButton(Panel1, QStringLiteral("Supprimer"), {18, 176, 119, 25});
-    Image1 = makePicture(Panel1, trolleyPicture, QRect(22, 220, 110, 65).translated(TilePanel::frameSize, TilePanel::frameSize),
-                         QStringLiteral("Caddie de courses"));
+    Image1 = makePicture(Panel1, trolleyPicture, {0, 0, 110, 65}, QStringLiteral("Caddie de courses"));
+    Panel1->place(Image1, {22, 220, 110, 65});
     Button1 = makeButton(Panel1, QStringLiteral("Quiiter"), {18, 304, 119, 25});
 
     // The window's order (edit box, grid, panel), then the panel's own.

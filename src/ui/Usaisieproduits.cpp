@@ -41,9 +41,9 @@ Tfrmsaisieproduits::Tfrmsaisieproduits(QWidget* parent) : FixedDialog(parent, {8
 
 void Tfrmsaisieproduits::createControls()
 {
-    Label4 = makeLabel(this,
-                       QStringLiteral("S\u00e9lectionnez d'abord une cat\u00e9gorie avant de s\u00e9lectionner un article !  "),
-                       {86, 8}, redText, false, true);
+    const QString hint = QStringLiteral("S\u00e9lectionnez d'abord une cat\u00e9gorie avant de s\u00e9lectionner "
+                                        "un article !  ");
+    Label4 = makeLabel(this, hint, {86, 8}, redText, false, true);
     Label3 = makeLabel(this, QStringLiteral("Cat\u00e9gories : "), {24, 43}, blueText, true, true);
     Label1 = makeLabel(this, QStringLiteral("Article : "), {248, 43}, blueText, true, true);
     Label2 = makeLabel(this, QStringLiteral("Prix : "), {496, 43}, blueText, true, true);
@@ -81,8 +81,8 @@ void Tfrmsaisieproduits::createPanel()
     Button5 = makeButton(Panel1, QStringLiteral("Annuler"), {24, 152, 153, 25});
     Button6 = makeButton(Panel1, QStringLiteral("Supprimer"), {24, 192, 153, 25});
     // A label leaves the panel's green showing through the picture's transparent parts.
-    Image1 = makePicture(Panel1, trolleyPicture, QRect(35, 234, 129, 89).translated(TilePanel::frameSize, TilePanel::frameSize),
-                         QStringLiteral("Caddie de courses"));
+    Image1 = makePicture(Panel1, trolleyPicture, {0, 0, 129, 89}, QStringLiteral("Caddie de courses"));
+    Panel1->place(Image1, {35, 234, 129, 89});
     Button1 = makeButton(Panel1, QStringLiteral("Quitter"), {20, 340, 157, 25});
 }
 
