@@ -194,12 +194,14 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
 
     createWindow(frmsauvegarde, frmprincipal, destroyers);
     created("frmsauvegarde");
+    guarded([] { frmsauvegarde->bindDataStore(); });
     createWindow(frmsaisiecategories, frmprincipal, destroyers);
     created("frmsaisiecategories");
     createWindow(frmsaisieproduits, frmprincipal, destroyers);
     created("frmsaisieproduits");
     createWindow(frmrestauration, frmprincipal, destroyers);
     created("frmrestauration");
+    guarded([] { frmrestauration->bindDataStore(); });
     // The report host is a plain widget: without a parent, so it stays a window of its own.
     createWindow(frmreport, nullptr, destroyers);
     created("frmreport");

@@ -4,6 +4,10 @@
 
 #include "Uprincipal.h"
 
+#include "Uapropos.h"
+#include "Uparametres.h"
+#include "Urestauration.h"
+
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "EtchedGroupBox.h"
@@ -279,11 +283,23 @@ void Tfrmprincipal::BitBtn1Click()
 }
 
 // The windows below are shown by their own units once they are built.
-void Tfrmprincipal::BitBtn2Click() {}
+void Tfrmprincipal::BitBtn2Click()
+{
+    frmapropos->exec();
+}
+
 void Tfrmprincipal::Button1Click() {}
 void Tfrmprincipal::Button2Click() {}
-void Tfrmprincipal::Button8Click() {}
-void Tfrmprincipal::Button9Click() {}
+void Tfrmprincipal::Button8Click()
+{
+    frmsauvegarde->exec();
+}
+
+void Tfrmprincipal::Button9Click()
+{
+    frmrestauration->exec();
+}
+
 void Tfrmprincipal::Button10Click() {}
 
 void Tfrmprincipal::Button11Click()
