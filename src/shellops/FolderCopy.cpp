@@ -56,8 +56,8 @@ QString resolved(const QString& path)
 {
     QString existing = path;
     QString rest;
-    while (!QFileInfo::exists(existing) && existing != u'/') {
-        rest.prepend(u'/' + QFileInfo(existing).fileName());
+    while (!QFileInfo::exists(existing) && existing != QStringLiteral("/")) {
+        rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
         existing = QFileInfo(existing).path();
     }
     return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
@@ -65,7 +65,7 @@ QString resolved(const QString& path)
 
 bool isSameOrBelow(const QString& path, const QString& folder)
 {
-    return path == folder || path.startsWith(folder == u'/' ? folder : folder + u'/');
+    return path == folder || path.startsWith(folder == QStringLiteral("/") ? folder : folder + QLatin1Char('/'));
 }
 
 // Everything below `source`, parents before their content.

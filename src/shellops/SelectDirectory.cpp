@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 namespace filbrac::shellops {
@@ -162,10 +163,10 @@ void FolderChooser::fillDrives()
     // The root first, then every mounted volume once, by its mount point.
     std::map<QString, QString> volumes{{QStringLiteral("/"), QStringLiteral("/")}};
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady() || volume.rootPath() == u'/')
+        if (!volume.isValid() || !volume.isReady() || volume.rootPath() == QStringLiteral("/"))
             continue;
         const QString name = volume.name();
-        volumes.emplace(volume.rootPath(), name.isEmpty() ? volume.rootPath() : volume.rootPath() + u" [" + name + u']');
+        volumes.emplace(volume.rootPath(), name.isEmpty() ? volume.rootPath() : volume.rootPath() + QStringLiteral(" [") + name + QStringLiteral("]"));
     }
     for (const auto& [root, text] : volumes)
         driveList->addItem(text, root);
@@ -188,7 +189,8 @@ void FolderChooser::openFolderAt(const QString& folder)
     QString path;
     int depth = 0;
     for (const QString& part : m_folder.split(u'/', Qt::SkipEmptyParts)) {
-        path += u'/' + part;
+        path += QLatin1Char('/');
+        path += part;
         addFolder(folderList, part, path, ++depth, openIcon);
     }
     QListWidgetItem* current = folderList->item(folderList->count() - 1);

@@ -44,6 +44,7 @@ Tfrmapropos::Tfrmapropos(QWidget* parent) : FixedDialog(parent, {492, 269})
     QPalette bar = Panel1->palette();
     bar.setColor(QPalette::Window, titleBarBlue);
     Panel1->setPalette(bar);
+    Panel1->setAccessibleName(QStringLiteral("Barre bleue"));
     Label2 = makeTitle(this, QString::fromUtf8(FILBRAC_ABOUT_SUBTITLE), {216, 106}, teal, 24);
     Image2 = makePicture(this, freewareBanner, {16, 159, 211, 41}, QStringLiteral("Banni\u00e8re Filbrac"));
     Image2->setCursor(Qt::PointingHandCursor);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +48,23 @@ inline std::map<QString, QByteArray> tree(const QString& root)
     return entries;
 }
 
+// Runs `action` on the first modal dialog of type D to come up (checked at
+// every turn of the event loop, so it also finds one opened from a handler).
+template <class D>
+void whenShown(std::function<void(D*)> action)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
 class FolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,21 +95,10 @@ protected:
     QString path(const QString& relative) const { return scratch.path() + u'/' + relative; }
     QString trashed(const QString& name) const { return path("home/.local/share/Trash/files/") + name; }
 
-    // Runs `action` on the first modal dialog of type D to come up (checked at every turn of the event loop, so
-    // it also finds one opened from inside a handler).
     template <class D>
     void whenShown(std::function<void(D*)> action)
     {
-        auto* timer = new QTimer(qApp);
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(dialog);
-            }
-        });
-        timer->start();
+        shelltest::whenShown<D>(std::move(action));
     }
 
     QTemporaryDir scratch;

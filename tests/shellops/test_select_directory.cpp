@@ -39,7 +39,10 @@ void doubleClick(QListWidget* list, const QString& text)
     QListWidgetItem* item = itemNamed(list, text);
     ASSERT_NE(item, nullptr) << text.toStdString();
     list->scrollToItem(item);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);   // the view opens only the row it saw pressed
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
 }
 
@@ -115,10 +118,10 @@ TEST_F(SelectDirectoryTest, OpeningFoldersFollowsTheListAndCancelKeepsTheCallers
         QTest::mouseClick(chooser->cancelButton, Qt::LeftButton);
     });
 
-    QString folder = QStringLiteral("as typed before");
+    QString folder = path("prog/");
     EXPECT_FALSE(SelectDirectory(folder, allOptions, 1000));
 
-    EXPECT_EQ(folder, QStringLiteral("as typed before"));
+    EXPECT_EQ(folder, path("prog/"));   // not even respelled
     EXPECT_EQ(nameInData, path("prog/Data"));
     EXPECT_EQ(currentInData, path("prog/Data"));
     EXPECT_EQ(filesInData, QStringList{QStringLiteral("Courses.xml")});
@@ -131,8 +134,10 @@ TEST_F(SelectDirectoryTest, ANewFolderIsCreatedOnlyAfterYes)
     struct Case {
         filbrac::ui::MsgButton answer;
         bool accepted;
+        QString typed;
     };
-    for (const Case c : {Case{filbrac::ui::MsgButton::Yes, true}, Case{filbrac::ui::MsgButton::No, false}}) {
+    for (const Case& c : {Case{filbrac::ui::MsgButton::Yes, true, QStringLiteral("yes/deeper/")},
+                          Case{filbrac::ui::MsgButton::No, false, QStringLiteral("no/deeper/")}}) {
         SCOPED_TRACE(c.accepted ? "yes" : "no");
         boxes.clear();
         answer = c.answer;
@@ -140,7 +145,7 @@ TEST_F(SelectDirectoryTest, ANewFolderIsCreatedOnlyAfterYes)
         QString textAfterNo;
         whenShown<FolderChooser>([&](FolderChooser* chooser) {
             chooser->nameBox->setFocus();
-            QTest::keyClicks(chooser->nameBox, QStringLiteral("new/deeper/"));   // replaces the selected path
+            QTest::keyClicks(chooser->nameBox, c.typed);   // replaces the selected path
             QTest::mouseClick(chooser->okButton, Qt::LeftButton);
             if (chooser->isVisible()) {
                 openAfterNo = true;
@@ -154,11 +159,11 @@ TEST_F(SelectDirectoryTest, ANewFolderIsCreatedOnlyAfterYes)
 
         EXPECT_EQ(boxes, std::vector<QString>{createQuestion});
         // A relative name is read from the folder the chooser showed.
-        EXPECT_EQ(QFileInfo(path("prog/new/deeper")).isDir(), c.accepted);
-        EXPECT_EQ(folder, c.accepted ? QStringLiteral("new/deeper/") : path("prog/"));
+        EXPECT_EQ(QFileInfo(path("prog/") + c.typed).isDir(), c.accepted);
+        EXPECT_EQ(folder, c.accepted ? c.typed : path("prog/"));
         EXPECT_EQ(openAfterNo, !c.accepted);
         if (!c.accepted)
-            EXPECT_EQ(textAfterNo, QStringLiteral("new/deeper/"));
+            EXPECT_EQ(textAfterNo, c.typed);
     }
 }
 

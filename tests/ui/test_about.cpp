@@ -52,6 +52,8 @@ TEST_F(AboutTest, LayoutAsDesigned)
             EXPECT_FALSE(button->icon().isNull());
             EXPECT_FALSE(button->isDefault() || button->autoDefault());
         }
+        if (qobject_cast<QLabel*>(c.control) && !c.text.isEmpty())
+            continue;   // a text label is announced by its text
         EXPECT_FALSE(c.control->accessibleName().isEmpty());
     }
     EXPECT_TRUE(window.Label1->font().bold() && window.Label1->font().italic());

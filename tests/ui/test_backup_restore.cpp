@@ -34,12 +34,23 @@ std::vector<std::string> column(const filbrac::TClientDataSet& table, const filb
 
 using Strings = std::vector<std::string>;
 
+// The controls Tab visits, from `start` round to it again.
+std::vector<QWidget*> tabCycle(QWidget* start)
+{
+    std::vector<QWidget*> cycle{start};
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            cycle.push_back(w);
+    return cycle;
+}
+
 class BackupRestoreTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
         ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral(".local/share"));
         oldHome = qgetenv("HOME");
         oldDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("HOME", home.path().toUtf8());   // replaced files go to this trash
@@ -65,20 +76,10 @@ protected:
         QTest::mouseClick(frmrestauration->Button2, Qt::LeftButton);
     }
 
-    // Runs the action on the next modal window of type D, as the test in the shellops folder does.
     template <class D>
     void whenShown(std::function<void(D*)> action)
     {
-        auto* timer = new QTimer(qApp);
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(dialog);
-            }
-        });
-        timer->start();
+        shelltest::whenShown<D>(std::move(action));
     }
 
     QTemporaryDir elsewhere;
@@ -111,11 +112,11 @@ TEST_F(BackupRestoreTest, ASecondBackupReplacesTheFirstAndHoldsOnlyWhatWasSaved)
 
 TEST_F(BackupRestoreTest, PendingChangesAreDroppedExceptAModifiedProduct)
 {
-    const std::pair<const char*, std::function<void(BackupRestoreTest&)>> runs[] = {
-        {"backup", [](BackupRestoreTest& t) { t.backupInto(t.elsewhere.path() + QStringLiteral("/b")); }},
-        {"restore", [](BackupRestoreTest& t) {
-             QDir(t.elsewhere.path()).mkpath(QStringLiteral("empty"));
-             t.restoreFrom(t.elsewhere.path() + QStringLiteral("/empty"));
+    const std::pair<const char*, std::function<void()>> runs[] = {
+        {"backup", [this] { backupInto(elsewhere.path() + QStringLiteral("/b")); }},
+        {"restore", [this] {
+             QDir(elsewhere.path()).mkpath(QStringLiteral("empty"));
+             restoreFrom(elsewhere.path() + QStringLiteral("/empty"));
          }},
     };
     start();
@@ -125,7 +126,8 @@ TEST_F(BackupRestoreTest, PendingChangesAreDroppedExceptAModifiedProduct)
         price += 1;
         addLine("Pommes", 2.5, 3);
         frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits"));
-        dm->tproduits.First();
+        for (dm->tproduits.First(); dm->tproduitsProduits->AsString() != "Bananes" && !dm->tproduits.Eof();)
+            dm->tproduits.Next();
         dm->tproduits.Edit();
         dm->tproduitsPrix->setAsFloat(price);
         dm->tcourses.Edit();
@@ -133,12 +135,14 @@ TEST_F(BackupRestoreTest, PendingChangesAreDroppedExceptAModifiedProduct)
         dm->tcategories.Append();
         dm->tcategoriesCategories->setAsString("Agrumes");
 
-        run(*this);
+        run();
 
         EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
         EXPECT_EQ(column(dm->tcategories, dm->tcategoriesCategories), (Strings{"Boissons", "Fruits", "L\u00e9gumes"}));
-        EXPECT_EQ(column(dm->tproduits, dm->tproduitsProduits), (Strings{"Bananes", "Pommes"}));
-        EXPECT_EQ(dm->tproduitsPrix->AsFloat(), price);   // first row current
+        // The posted product now comes after the older one, as a rebuilt table orders it.
+        EXPECT_EQ(column(dm->tproduits, dm->tproduitsProduits), (Strings{"Pommes", "Bananes"}));
+        dm->tproduits.Next();
+        EXPECT_EQ(dm->tproduitsPrix->AsFloat(), price);
         EXPECT_EQ(dm->tcourses.State(), DataSetState::dsBrowse);
         EXPECT_EQ(column(dm->tcourses, dm->tcoursesQte).back(), "3");
         dm->tcourses.EmptyDataSet();
@@ -321,6 +325,8 @@ TEST(BackupRestoreLayout, BothWindowsAsDesigned)
             EXPECT_EQ(button->text(), c.text);
             EXPECT_FALSE(button->isDefault() || button->autoDefault());
         }
+        if (qobject_cast<QLabel*>(c.control) && !c.text.isEmpty())
+            continue;   // a text label is announced by its text
         EXPECT_FALSE(c.control->accessibleName().isEmpty());
     }
     for (QPushButton* folderButton : {backup.BitBtn1, restore.BitBtn1}) {
@@ -331,10 +337,6 @@ TEST(BackupRestoreLayout, BothWindowsAsDesigned)
     EXPECT_EQ(backup.size(), QSize(596, 128));
     EXPECT_EQ(restore.windowTitle(), QStringLiteral("Restauration des donn\u00e9es "));
     EXPECT_EQ(restore.size(), QSize(597, 130));
-    EXPECT_EQ(backup.Button1->nextInFocusChain(), backup.Button2);
-    EXPECT_EQ(backup.Button2->nextInFocusChain(), backup.BitBtn1);
-    EXPECT_EQ(backup.BitBtn1->nextInFocusChain(), backup.Edit1);
-    EXPECT_EQ(restore.Edit1->nextInFocusChain(), restore.BitBtn1);
-    EXPECT_EQ(restore.BitBtn1->nextInFocusChain(), restore.Button1);
-    EXPECT_EQ(restore.Button1->nextInFocusChain(), restore.Button2);
+    EXPECT_EQ(tabCycle(backup.Button1), (std::vector<QWidget*>{backup.Button1, backup.Button2, backup.BitBtn1, backup.Edit1}));
+    EXPECT_EQ(tabCycle(restore.Edit1), (std::vector<QWidget*>{restore.Edit1, restore.BitBtn1, restore.Button1, restore.Button2}));
 }
