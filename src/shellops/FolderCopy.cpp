@@ -118,13 +118,40 @@ struct Failure {
     bool cancelled = false;
 };
 
-// Writes the whole of `source` to a temporary file beside `target`, then
-// renames it into place; the replaced file goes to the trash first.
-std::optional<Failure> copyFile(const Step& step, CopyProgress& progress)
+// A file written under a temporary name beside its target, waiting to be
+// renamed into place; an empty `temporary` once it is there.
+struct Written {
+    QByteArray temporary;
+    QString target;
+};
+
+// The files written so far; those not yet in place are removed when the copy
+// ends early, so nothing half-written stays behind.
+class PendingFiles {
+public:
+    PendingFiles() = default;
+    PendingFiles(const PendingFiles&) = delete;
+    PendingFiles& operator=(const PendingFiles&) = delete;
+    ~PendingFiles()
+    {
+        for (const Written& file : m_files)
+            if (!file.temporary.isEmpty())
+                ::unlink(file.temporary.constData());
+    }
+    Written& add(Written file) { return m_files.emplace_back(std::move(file)); }
+    std::vector<Written>& files() { return m_files; }
+
+private:
+    std::vector<Written> m_files;
+};
+
+// Writes the whole of the step's source to a temporary file beside its target.
+std::optional<Failure> writeTemporary(const Step& step, CopyProgress& progress, PendingFiles& pending)
 {
-    const QByteArray source = QFile::encodeName(step.source);
-    const QByteArray target = QFile::encodeName(step.target);
-    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(step.target).constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return Failure{step.target, EISDIR};
+    FileDescriptor in(::open(QFile::encodeName(step.source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
         return Failure{step.source, errno};
@@ -134,10 +161,7 @@ std::optional<Failure> copyFile(const Step& step, CopyProgress& progress)
     FileDescriptor out(::mkstemp(temporary.data()));
     if (out.get() < 0)
         return Failure{step.target, errno};
-    auto fail = [&](const QString& path, int error, bool cancelled = false) {
-        ::unlink(temporary.constData());
-        return Failure{path, error, cancelled};
-    };
+    pending.add({temporary, step.target});
 
     std::array<char, 1 << 16> buffer;
     for (;;) {
@@ -145,7 +169,7 @@ std::optional<Failure> copyFile(const Step& step, CopyProgress& progress)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return fail(step.source, errno);
+            return Failure{step.source, errno};
         if (got == 0)
             break;
         for (ssize_t written = 0; written < got;) {
@@ -153,25 +177,37 @@ std::optional<Failure> copyFile(const Step& step, CopyProgress& progress)
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
-                return fail(step.target, errno);
+                return Failure{step.target, errno};
             written += put;
         }
         if (!progress.advance(got, step.source))
-            return fail(step.source, 0, true);
+            return Failure{step.source, 0, true};
     }
     ::fchmod(out.get(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
-    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
-        return fail(step.target, errno);
+    if (::close(out.release()) != 0)
+        return Failure{step.target, errno};
+    return std::nullopt;
+}
 
+// One flush of the destination's file system makes every written file
+// durable before any is renamed into place (a flush per file costs far more).
+std::optional<Failure> flushToDisk(const QString& destination)
+{
+    FileDescriptor folder(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || ::syncfs(folder.get()) != 0)
+        return Failure{destination, errno};
+    return std::nullopt;
+}
+
+std::optional<Failure> putInPlace(Written& file)
+{
+    const QByteArray target = QFile::encodeName(file.target);
     struct stat existing {};
-    if (::lstat(target.constData(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            return fail(step.target, EISDIR);
-        // Kept for undo where the desktop has a trash; else simply replaced.
-        QFile::moveToTrash(step.target);
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(step.target, errno);
+    if (::lstat(target.constData(), &existing) == 0)
+        QFile::moveToTrash(file.target);   // kept for undo where the desktop has a trash; else simply replaced
+    if (::rename(file.temporary.constData(), target.constData()) != 0)
+        return Failure{file.target, errno};
+    file.temporary.clear();
     return std::nullopt;
 }
 
@@ -210,19 +246,22 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
     for (const Step& step : steps)
         total += step.size;
     CopyProgress progress(total, destination);
+    PendingFiles pending;
+    const QString cannotCopy = QStringLiteral("Impossible de copier");
     for (const Step& step : steps) {
         if (step.folder) {
             std::filesystem::create_directories(QFile::encodeName(step.target).toStdString(), ec);
             if (ec)
                 return reportFailure(QStringLiteral("Impossible de cr\u00e9er le dossier"), step.target, ec.value());
-            continue;
-        }
-        if (std::optional<Failure> failure = copyFile(step, progress)) {
-            if (failure->cancelled)
-                return CopyCancelled;
-            return reportFailure(QStringLiteral("Impossible de copier"), failure->path, failure->error);
+        } else if (std::optional<Failure> failure = writeTemporary(step, progress, pending)) {
+            return failure->cancelled ? int(CopyCancelled) : reportFailure(cannotCopy, failure->path, failure->error);
         }
     }
+    if (std::optional<Failure> failure = flushToDisk(destination))
+        return reportFailure(cannotCopy + QStringLiteral(" vers"), failure->path, failure->error);
+    for (Written& file : pending.files())
+        if (std::optional<Failure> failure = putInPlace(file))
+            return reportFailure(cannotCopy, failure->path, failure->error);
     return CopyDone;
 }
 

@@ -15,10 +15,11 @@ enum CopyResult : int {
 
 // Copies `Origen` into the folder `Destino`, which is created when missing.
 // A trailing separator or two separators in a row name the same folder; a
-// relative path is read from the current folder. Each file goes to a
-// temporary name beside its destination and is renamed into place, so a
-// failed copy never leaves a truncated file; a file it replaces goes to the
-// desktop trash first where there is one. Returns a CopyResult.
+// relative path is read from the current folder. Every file is first written
+// to a temporary name beside its destination; once all are written and on
+// disk they are renamed into place, so a failed copy never leaves a truncated
+// file; a file it replaces goes to the desktop trash first where there is
+// one. Returns a CopyResult.
 int CopiaTodo(const QString& Origen, const QString& Destino);
 
 // The title of the copy's own message boxes.
