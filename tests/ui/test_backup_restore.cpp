@@ -8,6 +8,7 @@
 
 #include "FolderCopy.h"
 #include "SelectDirectory.h"
+#include "Uapropos.h"
 #include "Uparametres.h"
 #include "Urestauration.h"
 
@@ -260,9 +261,18 @@ TEST_F(BackupRestoreTest, FolderButtonsStartFromTheProgramFolder)
     }
 }
 
-TEST_F(BackupRestoreTest, MainWindowOpensBothWindowsAndTheRestoreWindowAlwaysAsksForARestart)
+TEST_F(BackupRestoreTest, MainWindowOpensItsWindowsAndTheRestoreWindowAlwaysAsksForARestart)
 {
     start();
+    bool aboutShown = false;
+    whenShown<Tfrmapropos>([&](Tfrmapropos* w) {
+        aboutShown = true;
+        QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(frmprincipal->BitBtn2, Qt::LeftButton);
+    EXPECT_TRUE(aboutShown);
+    EXPECT_FALSE(frmapropos->isVisible());
+
     QWidget* focusedInBackup = nullptr;
     whenShown<Tfrmsauvegarde>([&](Tfrmsauvegarde* w) {
         focusedInBackup = w->focusWidget();
