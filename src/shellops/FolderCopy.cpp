@@ -228,9 +228,12 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
         return report(QStringLiteral("Impossible de copier %1 dans %2 : la destination n'est pas un dossier.")
                           .arg(shown(source), shown(destination)));
 
+    // The copy takes the name the source was given, also when that is a link;
+    // the checks compare the folders the paths really lead to.
+    const QString name = sourceInfo.fileName();
     const QString realSource = sourceInfo.canonicalFilePath();
     const QString realDestination = resolved(destination);
-    const QString realTarget = QDir::cleanPath(realDestination + u'/' + QFileInfo(realSource).fileName());
+    const QString realTarget = QDir::cleanPath(realDestination + u'/' + name);
     if (realTarget == realSource || (sourceInfo.isDir() && isSameOrBelow(realDestination, realSource)))
         return report(QStringLiteral("Impossible de copier %1 dans %2 : un dossier ne peut pas \u00eatre copi\u00e9 sur "
                                      "lui-m\u00eame ni dans un dossier qu'il contient.")
@@ -241,7 +244,7 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
     if (ec)
         return reportFailure(QStringLiteral("Impossible de cr\u00e9er le dossier"), destination, ec.value());
 
-    const std::vector<Step> steps = plan(realSource, QDir::cleanPath(destination + u'/' + QFileInfo(realSource).fileName()));
+    const std::vector<Step> steps = plan(realSource, QDir::cleanPath(destination + u'/' + name));
     qint64 total = 0;
     for (const Step& step : steps)
         total += step.size;

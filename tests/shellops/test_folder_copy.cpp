@@ -71,6 +71,10 @@ TEST_F(FolderCopyTest, SpellingsOfTheSamePathsGiveTheSameCopy)
         EXPECT_EQ(CopiaTodo(path(c.source), path(c.destination)), CopyDone);
         EXPECT_EQ(readFile(path(c.destination) + "/Data/Produits.xml"), "new products");
     }
+    // A link copies under its own name.
+    ASSERT_TRUE(QFile::link(path("prog/Data"), path("alias")));
+    EXPECT_EQ(CopiaTodo(path("alias"), path("f")), CopyDone);
+    EXPECT_EQ(readFile(path("f/alias/Produits.xml")), "new products");
     // A relative path is read from the current folder.
     QDir::setCurrent(path("prog"));
     EXPECT_EQ(CopiaTodo(QStringLiteral("Data"), QStringLiteral("../e")), CopyDone);
