@@ -27,6 +27,8 @@ public:
     void DataModuleCreate();
     void tcoursesCalcFields(TClientDataSet& DataSet);
 
+    // The folder the store was built with (the executable's, ending with a separator).
+    std::string programFolder() const { return m_programFolder; }
     // The Data folder below the program folder, and a data file's path in it.
     std::string dataFolder() const;
     std::string dataFilePath(const std::string& fileName) const;

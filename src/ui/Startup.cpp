@@ -194,6 +194,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
 
     createWindow(frmsauvegarde, frmprincipal, destroyers);
     created("frmsauvegarde");
+    guarded([] { frmsauvegarde->bindDataStore(); });
     createWindow(frmsaisiecategories, frmprincipal, destroyers);
     created("frmsaisiecategories");
     guarded([] { frmsaisiecategories->bindDataStore(); });
@@ -202,6 +203,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     guarded([] { frmsaisieproduits->bindDataStore(); });
     createWindow(frmrestauration, frmprincipal, destroyers);
     created("frmrestauration");
+    guarded([] { frmrestauration->bindDataStore(); });
     // The report host is a plain widget: without a parent, so it stays a window of its own.
     createWindow(frmreport, nullptr, destroyers);
     created("frmreport");

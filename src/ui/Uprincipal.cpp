@@ -3,6 +3,10 @@
 #include "Udm.h"
 
 #include "Uprincipal.h"
+
+#include "Uapropos.h"
+#include "Uparametres.h"
+#include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
 
@@ -280,12 +284,31 @@ void Tfrmprincipal::BitBtn1Click()
                                "\u00e0 la liste"));
 }
 
-// The windows below are shown by their own units once they are built.
-void Tfrmprincipal::BitBtn2Click() {}
-void Tfrmprincipal::Button1Click() { frmsaisiecategories->exec(); }
-void Tfrmprincipal::Button2Click() { frmsaisieproduits->exec(); }
-void Tfrmprincipal::Button8Click() {}
-void Tfrmprincipal::Button9Click() {}
+void Tfrmprincipal::BitBtn2Click()
+{
+    frmapropos->exec();
+}
+
+void Tfrmprincipal::Button1Click()
+{
+    frmsaisiecategories->exec();
+}
+
+void Tfrmprincipal::Button2Click()
+{
+    frmsaisieproduits->exec();
+}
+
+void Tfrmprincipal::Button8Click()
+{
+    frmsauvegarde->exec();
+}
+
+void Tfrmprincipal::Button9Click()
+{
+    frmrestauration->exec();
+}
+
 void Tfrmprincipal::Button10Click() {}
 
 void Tfrmprincipal::Button11Click()

@@ -1,5 +1,83 @@
 #include "Urestauration.h"
 
+#include "FolderPath.h"
+
+#include "ErrorBox.h"
+#include "FolderCopy.h"
+#include "MessageBoxes.h"
+#include "Pictures.h"
+#include "SelectDirectory.h"
+#include "WindowLayout.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace filbrac::ui;
+using namespace filbrac::shellops;
+
 Tfrmrestauration* frmrestauration = nullptr;
 
-Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent) {}
+Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent, {597, 130})
+{
+    setWindowTitle(QStringLiteral("Restauration des donn\u00e9es "));
+    Label1 = makeLabel(this, QStringLiteral("Chemin de la sauvegarde pour restauration : "), {16, 16}, blueText, true, true);
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(16, 40, 505, 26);
+    Edit1->setAccessibleName(accessibleCaption(Label1->text()));
+    BitBtn1 = makePictureButton(this, QString(), folderPicture, {535, 40, 42, 26});
+    BitBtn1->setAccessibleName(QStringLiteral("Choisir le dossier"));
+    BitBtn1->setCursor(Qt::PointingHandCursor);
+    Button1 = makeButton(this, QStringLiteral("Quitter"), {486, 88, 91, 25});
+    Button2 = makeButton(this, QStringLiteral("Restaurer les donn\u00e9es "), {8, 88, 217, 25});
+
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, Button1);
+    setTabOrder(Button1, Button2);
+    Edit1->setFocus();
+
+    connectGuarded(BitBtn1, this, &Tfrmrestauration::BitBtn1Click);
+    connectGuarded(Button2, this, &Tfrmrestauration::Button2Click);
+    connectGuarded(Button1, this, &Tfrmrestauration::Button1Click);
+}
+
+void Tfrmrestauration::bindDataStore(filbrac::Tdm* store)
+{
+    m_dm = store;
+}
+
+void Tfrmrestauration::BitBtn1Click()
+{
+    QString folder = programFolderOf(*m_dm);
+    if (SelectDirectory(folder, sdAllowCreate | sdPerformCreate | sdPrompt, 1000))
+        Edit1->setText(folder);
+}
+
+void Tfrmrestauration::Button2Click()
+{
+    m_dm->tcategories.setActive(false);
+    m_dm->tproduits.setActive(false);
+    m_dm->tcourses.setActive(false);
+    CopiaTodo(Edit1->text(), programFolderOf(*m_dm));
+    m_dm->tcategories.setActive(true);
+    m_dm->tproduits.setActive(true);
+    m_dm->tcourses.setActive(true);
+}
+
+void Tfrmrestauration::Button1Click()
+{
+    close();
+}
+
+void Tfrmrestauration::FormClose()
+{
+    information(QStringLiteral("Relancez le logiciel pour que la restauration soit prise en compte."));
+}
+
+void Tfrmrestauration::closeEvent(QCloseEvent* event)
+{
+    if (isVisible())
+        guarded([this] { FormClose(); });
+    FixedDialog::closeEvent(event);
+}

@@ -1,11 +1,39 @@
 #pragma once
+// The restore window: copies the folder named in Edit1 into the program
+// folder, with the tables closed around the copy; the copied files are read
+// at the next start, which its closing notice tells the user.
 #include "FixedDialog.h"
 
-// The restore window.
+#include "Udm.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 class Tfrmrestauration : public FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmrestauration(QWidget* parent = nullptr);
+
+    // Start-up binds the program's store; a test may pass its own.
+    void bindDataStore(filbrac::Tdm* store = filbrac::dm);
+
+    void BitBtn1Click();   // the folder chooser, from the program folder, into Edit1
+    void Button2Click();   // closes the tables, copies Edit1's folder into the program folder, opens them
+    void Button1Click();   // closes the window
+    void FormClose();      // the restart notice, at every closing
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    filbrac::Tdm* m_dm = nullptr;
 };
 
 extern Tfrmrestauration* frmrestauration;

@@ -16,6 +16,13 @@ inline const QString bannerPicture = QStringLiteral(":/filbrac/banner.svg");
 // Speech bubbles with a blue "i" and a blue "?" for the two small buttons (16 x 16).
 inline const QString infoPicture = QStringLiteral(":/filbrac/info16.svg");
 inline const QString helpPicture = QStringLiteral(":/filbrac/help16.svg");
+// A yellow folder on a white ground, for the folder buttons (16 x 16).
+inline const QString folderPicture = QStringLiteral(":/filbrac/folder16.svg");
+// A pen writing on a sheet, and a red tick (16 x 16).
+inline const QString penPicture = QStringLiteral(":/filbrac/pen16.svg");
+inline const QString tickPicture = QStringLiteral(":/filbrac/tick16.svg");
+// The about window's banner (211 x 41).
+inline const QString freewareBanner = QStringLiteral(":/filbrac/freeware.svg");
 
 // Renders an SVG resource stretched to size (proportions not kept), sharp on a
 // screen with the given device pixel ratio (0: the application's). Results are

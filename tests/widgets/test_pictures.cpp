@@ -35,6 +35,10 @@ TEST(Pictures, EachResourceIsValidSvgOfItsSizeAndRendersVisiblePixels)
         {bannerPicture, {318, 91}, {233, 65}},
         {infoPicture, {16, 16}, {16, 16}},
         {helpPicture, {16, 16}, {16, 16}},
+        {folderPicture, {16, 16}, {16, 16}},
+        {penPicture, {16, 16}, {16, 16}},
+        {tickPicture, {16, 16}, {16, 16}},
+        {freewareBanner, {211, 41}, {211, 41}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resource.toStdString());

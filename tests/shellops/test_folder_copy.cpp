@@ -1,0 +1,149 @@
+// The folder copy: what lands where, how paths are read, what it refuses
+// before touching anything, how it stops on a failure, and its progress window.
+#include "shellops_test_support.h"
+
+#include "CopyProgress.h"
+#include "FolderCopy.h"
+
+#include <QProgressDialog>
+
+using namespace filbrac::shellops;
+using shelltest::readFile;
+using shelltest::tree;
+using shelltest::writeFile;
+
+namespace {
+
+class FolderCopyTest : public shelltest::FolderTest {
+protected:
+    void SetUp() override
+    {
+        FolderTest::SetUp();
+        writeFile(path("prog/Data/Categories.xml"), "new categories");
+        writeFile(path("prog/Data/Produits.xml"), "new products");
+        writeFile(path("prog/Data/more/notes.txt"), "notes");
+        QDir().mkpath(path("prog/Data/empty"));
+    }
+    void TearDown() override
+    {
+        setCopyProgressDelay(500);
+        FolderTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(FolderCopyTest, MergesTheFolderUnderItsOwnNameAndTrashesWhatItReplaces)
+{
+    writeFile(path("backup/Data/Categories.xml"), "old categories");
+    writeFile(path("backup/Data/kept.txt"), "kept");
+
+    EXPECT_EQ(CopiaTodo(path("prog/Data"), path("backup")), CopyDone);
+
+    const std::map<QString, QByteArray> expected{
+        {"/Data", "/"},
+        {"/Data/Categories.xml", "new categories"},
+        {"/Data/Produits.xml", "new products"},
+        {"/Data/empty", "/"},
+        {"/Data/kept.txt", "kept"},
+        {"/Data/more", "/"},
+        {"/Data/more/notes.txt", "notes"},
+    };
+    EXPECT_EQ(tree(path("backup")), expected);   // no temporary file left either
+    EXPECT_EQ(readFile(trashed("Categories.xml")), "old categories");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FolderCopyTest, SpellingsOfTheSamePathsGiveTheSameCopy)
+{
+    struct Case {
+        const char* source;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"prog//Data/", "a"},         // the data folder as the backup window spells it
+        {"prog/Data", "b/"},
+        {"prog/./Data//", "c//"},
+        {"prog/Data", "d/new/deeper"},   // missing destination folders are created
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + std::string(" -> ") + c.destination);
+        EXPECT_EQ(CopiaTodo(path(c.source), path(c.destination)), CopyDone);
+        EXPECT_EQ(readFile(path(c.destination) + "/Data/Produits.xml"), "new products");
+    }
+    // A link copies under its own name.
+    ASSERT_TRUE(QFile::link(path("prog/Data"), path("alias")));
+    EXPECT_EQ(CopiaTodo(path("alias"), path("f")), CopyDone);
+    EXPECT_EQ(readFile(path("f/alias/Produits.xml")), "new products");
+    // A relative path is read from the current folder.
+    QDir::setCurrent(path("prog"));
+    EXPECT_EQ(CopiaTodo(QStringLiteral("Data"), QStringLiteral("../e")), CopyDone);
+    EXPECT_EQ(readFile(path("e/Data/Categories.xml")), "new categories");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FolderCopyTest, RefusesBeforeTouchingAnything)
+{
+    writeFile(path("file.txt"), "a file");
+    struct Case {
+        QString source;
+        QString destination;
+        const char* says;
+    };
+    const Case cases[] = {
+        {QString(), path("backup"), "aucun fichier ni dossier source"},
+        {path("prog/Data"), QString(), "aucun dossier de destination"},
+        {path("nowhere"), path("backup"), "introuvable"},
+        {path("prog/Data"), path("file.txt"), "n'est pas un dossier"},
+        {path("prog//Data/"), path("prog/"), "sur lui-m\u00eame"},          // a backup into the program folder
+        {path("prog/Data"), path("prog/Data"), "sur lui-m\u00eame"},
+        {path("prog/Data"), path("prog/Data/more/new"), "dans un dossier qu'il contient"},
+    };
+    const auto before = tree(scratch.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        boxes.clear();
+        EXPECT_EQ(CopiaTodo(c.source, c.destination), CopyRefused);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].startsWith(copyErrorTitle + u'|')) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.says))) << boxes[0].toStdString();
+        EXPECT_EQ(tree(scratch.path()), before);
+    }
+}
+
+TEST_F(FolderCopyTest, StopsAtAFileItCannotWriteAndLeavesTheRestAsItWas)
+{
+    QDir().mkpath(path("backup/Data/Categories.xml"));   // a folder where a file must go
+    writeFile(path("backup/Data/Produits.xml"), "old products");
+
+    EXPECT_EQ(CopiaTodo(path("prog/Data"), path("backup")), CopyFailed);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de copier \u00ab ") + path("backup/Data/Categories.xml")
+                            + QStringLiteral(" \u00bb : Acc\u00e8s refus\u00e9."));
+    const std::map<QString, QByteArray> expected{
+        {"/Data", "/"},
+        {"/Data/Categories.xml", "/"},
+        {"/Data/Produits.xml", "old products"},   // not reached
+    };
+    EXPECT_EQ(tree(path("backup")), expected);   // the temporary copy is gone
+}
+
+TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
+{
+    writeFile(path("prog/Data/Categories.xml"), QByteArray(3 << 20, 'c'));
+    setCopyProgressDelay(0);
+    bool shown = false;
+    whenShown<QProgressDialog>([&shown](QProgressDialog* progress) {
+        shown = true;
+        EXPECT_EQ(progress->windowTitle(), QStringLiteral("Copie en cours"));
+        progress->cancel();
+    });
+
+    EXPECT_EQ(CopiaTodo(path("prog/Data"), path("backup")), CopyCancelled);
+
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes.empty());
+    const std::map<QString, QByteArray> expected{{"/Data", "/"}};
+    EXPECT_EQ(tree(path("backup")), expected);
+}

@@ -1,0 +1,352 @@
+// The backup and restore windows over a running program: what reaches the
+// backup folder and the program folder, what the tables hold after their
+// closing and reopening, the folder button, the restart notice, and a reopen
+// that fails on a file that was not a data packet.
+#include "mainwindow_test_support.h"
+
+#include "../shellops/shellops_test_support.h"
+
+#include "FolderCopy.h"
+#include "SelectDirectory.h"
+#include "Uapropos.h"
+#include "Uparametres.h"
+#include "Urestauration.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using filbrac::dm;
+using filbrac::DataSetState;
+using filbrac::shellops::FolderChooser;
+using shelltest::readFile;
+using shelltest::tree;
+
+namespace {
+
+const QString restartNotice = QStringLiteral("Informations|Relancez le logiciel pour que la restauration soit prise en compte.");
+
+std::vector<std::string> column(const filbrac::TClientDataSet& table, const filbrac::TField* field)
+{
+    std::vector<std::string> values;
+    for (int row = 0; row < table.displayRowCount(); ++row)
+        values.push_back(field->displayText(table.valueAt(row, *field)));
+    return values;
+}
+
+using Strings = std::vector<std::string>;
+
+// The controls Tab visits, from `start` round to it again.
+std::vector<QWidget*> tabCycle(QWidget* start)
+{
+    std::vector<QWidget*> cycle{start};
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            cycle.push_back(w);
+    return cycle;
+}
+
+class BackupRestoreTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral(".local/share"));
+        oldHome = qgetenv("HOME");
+        oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", home.path().toUtf8());   // replaced files go to this trash
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_DATA_HOME", oldDataHome);
+    }
+
+    QString programFile(const QString& relative) const { return folder.path() + u'/' + relative; }
+
+    void backupInto(const QString& destination)
+    {
+        frmsauvegarde->Edit1->setText(destination);
+        QTest::mouseClick(frmsauvegarde->Button2, Qt::LeftButton);
+    }
+    void restoreFrom(const QString& source)
+    {
+        frmrestauration->Edit1->setText(source);
+        QTest::mouseClick(frmrestauration->Button2, Qt::LeftButton);
+    }
+
+    template <class D>
+    void whenShown(std::function<void(D*)> action)
+    {
+        shelltest::whenShown<D>(std::move(action));
+    }
+
+    QTemporaryDir elsewhere;
+    QTemporaryDir home;
+    QByteArray oldHome;
+    QByteArray oldDataHome;
+};
+
+} // namespace
+
+TEST_F(BackupRestoreTest, ASecondBackupReplacesTheFirstAndHoldsOnlyWhatWasSaved)
+{
+    start();
+    const QString backup = elsewhere.path() + QStringLiteral("/backup");
+    backupInto(backup);
+    EXPECT_EQ(readFile(backup + QStringLiteral("/Data/Categories.xml")), fileBytes("Categories.xml"));
+
+    addLine("Pommes", 2.5, 3);
+    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+    addLine("Bananes", 1.99, 1);   // posted, never saved
+    backupInto(backup);
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(readFile(backup + QStringLiteral("/Data/Courses.xml")), fileBytes("Courses.xml"));
+    EXPECT_EQ(readFile(home.path() + QStringLiteral("/.local/share/Trash/files/Courses.xml")), fixtureBytes("Courses.xml"));
+    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), (Strings{"Pommes", "Bananes"}));
+    EXPECT_EQ(dm->tcourses.RecNo(), 0);
+}
+
+TEST_F(BackupRestoreTest, PendingChangesAreDroppedExceptAModifiedProduct)
+{
+    const std::pair<const char*, std::function<void()>> runs[] = {
+        {"backup", [this] { backupInto(elsewhere.path() + QStringLiteral("/b")); }},
+        {"restore", [this] {
+             QDir(elsewhere.path()).mkpath(QStringLiteral("empty"));
+             restoreFrom(elsewhere.path() + QStringLiteral("/empty"));
+         }},
+    };
+    start();
+    double price = 9.5;
+    for (const auto& [name, run] : runs) {
+        SCOPED_TRACE(name);
+        price += 1;
+        addLine("Pommes", 2.5, 3);
+        frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits"));
+        for (dm->tproduits.First(); dm->tproduitsProduits->AsString() != "Bananes" && !dm->tproduits.Eof();)
+            dm->tproduits.Next();
+        dm->tproduits.Edit();
+        dm->tproduitsPrix->setAsFloat(price);
+        dm->tcourses.Edit();
+        dm->tcoursesQte->setAsFloat(7);
+        dm->tcategories.Append();
+        dm->tcategoriesCategories->setAsString("Agrumes");
+
+        run();
+
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        EXPECT_EQ(column(dm->tcategories, dm->tcategoriesCategories), (Strings{"Boissons", "Fruits", "L\u00e9gumes"}));
+        // The posted product now comes after the older one, as a rebuilt table orders it.
+        EXPECT_EQ(column(dm->tproduits, dm->tproduitsProduits), (Strings{"Pommes", "Bananes"}));
+        dm->tproduits.Next();
+        EXPECT_EQ(dm->tproduitsPrix->AsFloat(), price);
+        EXPECT_EQ(dm->tcourses.State(), DataSetState::dsBrowse);
+        EXPECT_EQ(column(dm->tcourses, dm->tcoursesQte).back(), "3");
+        dm->tcourses.EmptyDataSet();
+    }
+}
+
+TEST_F(BackupRestoreTest, ReopenedTablesHaveRebuiltOrderFirstRowsAndTheChoosersCategories)
+{
+    start();
+    // A second chooser, as the product editor has, holding another category.
+    filbrac::ui::TDBLookupComboBox other;
+    other.setListSource(&dm->dscategories);
+    other.setListField(QStringLiteral("Categories"));
+    other.setKeyField(QStringLiteral("Categories"));
+    ASSERT_TRUE(other.chooseKey(QStringLiteral("Boissons")));
+    ASSERT_TRUE(frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits")));
+    dm->tcategories.Insert();   // in front of Fruits
+    dm->tcategoriesCategories->setAsString("Agrumes");
+    dm->tcategories.Post();
+    ASSERT_EQ(column(dm->tcategories, dm->tcategoriesCategories), (Strings{"Boissons", "Agrumes", "Fruits", "L\u00e9gumes"}));
+    addLine("Eau", 0.5, 6);
+    addLine("Pommes", 2.5, 3);
+
+    backupInto(elsewhere.path());
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(column(dm->tcategories, dm->tcategoriesCategories), (Strings{"Boissons", "Fruits", "L\u00e9gumes", "Agrumes"}));
+    EXPECT_EQ(dm->tcourses.RecNo(), 0);
+    EXPECT_EQ(frmprincipal->DBLookupComboBox1->text(), QStringLiteral("Fruits"));
+    EXPECT_EQ(other.text(), QStringLiteral("Boissons"));
+    // Each chooser moved the table back; whichever came last decides the products shown.
+    const std::string current = dm->tcategoriesCategories->AsString();
+    ASSERT_TRUE(current == "Fruits" || current == "Boissons") << current;
+    EXPECT_EQ(column(dm->tproduits, dm->tproduitsProduits),
+              current == "Fruits" ? (Strings{"Bananes", "Pommes"}) : (Strings{"Eau"}));
+}
+
+TEST_F(BackupRestoreTest, RestoreReplacesDataFilesOnlyFromADataFolder)
+{
+    start();
+    const QString backup = elsewhere.path() + QStringLiteral("/backup");
+    backupInto(backup);
+    addLine("Pommes", 2.5, 3);
+    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+    const QByteArray saved = fileBytes("Courses.xml");
+
+    restoreFrom(backup);   // the backup's folder itself: copied beside Data under its own name
+    EXPECT_EQ(fileBytes("Courses.xml"), saved);
+    EXPECT_EQ(readFile(programFile(QStringLiteral("backup/Data/Courses.xml"))), fixtureBytes("Courses.xml"));
+
+    restoreFrom(backup + QStringLiteral("/Data"));
+    EXPECT_EQ(fileBytes("Courses.xml"), fixtureBytes("Courses.xml"));
+    // The tables keep what they held; the restored file counts from the next start.
+    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{"Pommes"});
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(BackupRestoreTest, AFailedReopenStopsAtThatTableAfterTheCopy)
+{
+    QFile broken(dataFile("Produits.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a packet");
+    broken.close();
+    start();
+    ASSERT_EQ(errors, std::vector<QString>{QStringLiteral("Mismatch in datapacket.")});
+    errors.clear();
+
+    backupInto(elsewhere.path());
+
+    EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("Mismatch in datapacket.")});
+    EXPECT_TRUE(dm->tcategories.Active());
+    EXPECT_FALSE(dm->tproduits.Active());
+    EXPECT_FALSE(dm->tcourses.Active());
+    EXPECT_EQ(readFile(elsewhere.path() + QStringLiteral("/Data/Produits.xml")), "not a packet");
+}
+
+TEST_F(BackupRestoreTest, FolderButtonsStartFromTheProgramFolder)
+{
+    start();
+    struct Case {
+        const char* name;
+        std::function<void(FolderChooser*)> act;
+        QString expected;   // Edit1 afterwards
+        const char* error;
+    };
+    const QString program = folder.path();
+    const Case cases[] = {
+        {"ok at once", [](FolderChooser* c) { QTest::mouseClick(c->okButton, Qt::LeftButton); }, program, nullptr},
+        {"cancel", [](FolderChooser* c) { QTest::mouseClick(c->cancelButton, Qt::LeftButton); }, QStringLiteral("kept"), nullptr},
+        {"empty name",
+         [](FolderChooser* c) {
+             c->nameBox->clear();
+             QTest::mouseClick(c->okButton, Qt::LeftButton);
+         },
+         QStringLiteral("kept"), "Impossible de cr\u00e9er le r\u00e9pertoire."},
+    };
+    for (const auto& [window, edit, button] :
+         {std::tuple<QWidget*, QLineEdit*, QPushButton*>{frmsauvegarde, frmsauvegarde->Edit1, frmsauvegarde->BitBtn1},
+          std::tuple<QWidget*, QLineEdit*, QPushButton*>{frmrestauration, frmrestauration->Edit1, frmrestauration->BitBtn1}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(window->windowTitle().toStdString() + c.name);
+            errors.clear();
+            edit->setText(QStringLiteral("kept"));
+            QString started;
+            whenShown<FolderChooser>([&started, act = c.act](FolderChooser* chooser) {
+                started = chooser->openFolder();
+                act(chooser);
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(started, program);
+            EXPECT_EQ(edit->text(), c.expected);
+            EXPECT_EQ(errors, c.error ? std::vector<QString>{QString::fromUtf8(c.error)} : std::vector<QString>{});
+        }
+    }
+}
+
+TEST_F(BackupRestoreTest, MainWindowOpensItsWindowsAndTheRestoreWindowAlwaysAsksForARestart)
+{
+    start();
+    bool aboutShown = false;
+    whenShown<Tfrmapropos>([&](Tfrmapropos* w) {
+        aboutShown = true;
+        QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(frmprincipal->BitBtn2, Qt::LeftButton);
+    EXPECT_TRUE(aboutShown);
+    EXPECT_FALSE(frmapropos->isVisible());
+
+    QWidget* focusedInBackup = nullptr;
+    whenShown<Tfrmsauvegarde>([&](Tfrmsauvegarde* w) {
+        focusedInBackup = w->focusWidget();
+        w->Edit1->setText(QStringLiteral("typed once"));
+        QTest::keyClick(w, Qt::Key_Escape);   // does nothing
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(frmprincipal->Button8, Qt::LeftButton);
+    EXPECT_EQ(focusedInBackup, frmsauvegarde->Button1);
+    EXPECT_FALSE(frmsauvegarde->isVisible());
+    EXPECT_TRUE(questions.empty());
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        QWidget* focused = nullptr;
+        whenShown<Tfrmrestauration>([&](Tfrmrestauration* w) {
+            focused = w->focusWidget();
+            QTest::mouseClick(w->Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(frmprincipal->Button9, Qt::LeftButton);
+        if (opening == 1)
+            EXPECT_EQ(focused, frmrestauration->Edit1);
+        EXPECT_EQ(questions, std::vector<QString>(opening, restartNotice));
+    }
+    EXPECT_EQ(frmsauvegarde->Edit1->text(), QStringLiteral("typed once"));
+}
+
+TEST(BackupRestoreLayout, BothWindowsAsDesigned)
+{
+    Tfrmsauvegarde backup;
+    Tfrmrestauration restore;
+    struct Case {
+        QWidget* control;
+        QRect geometry;   // a label sizes itself: only its corner is checked
+        QString text;
+    };
+    const Case cases[] = {
+        {backup.Label1, {16, 16, 0, 0}, QStringLiteral("Chemin de destination de la sauvegarde : ")},
+        {backup.Edit1, {16, 40, 505, 26}, QString()},
+        {backup.BitBtn1, {535, 40, 42, 26}, QString()},
+        {backup.Button2, {16, 88, 217, 25}, QStringLiteral("Sauvegarder les donn\u00e9es ")},
+        {backup.Button1, {486, 88, 91, 25}, QStringLiteral("Quitter")},
+        {restore.Label1, {16, 16, 0, 0}, QStringLiteral("Chemin de la sauvegarde pour restauration : ")},
+        {restore.Edit1, {16, 40, 505, 26}, QString()},
+        {restore.BitBtn1, {535, 40, 42, 26}, QString()},
+        {restore.Button1, {486, 88, 91, 25}, QStringLiteral("Quitter")},
+        {restore.Button2, {8, 88, 217, 25}, QStringLiteral("Restaurer les donn\u00e9es ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " in " + c.control->window()->windowTitle().toStdString());
+        if (c.geometry.width() == 0)
+            EXPECT_EQ(c.control->pos(), c.geometry.topLeft());
+        else
+            EXPECT_EQ(c.control->geometry(), c.geometry);
+        if (auto* label = qobject_cast<QLabel*>(c.control)) {
+            EXPECT_EQ(label->text(), c.text);
+            EXPECT_TRUE(label->font().bold() && label->font().italic());
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        }
+        if (auto* button = qobject_cast<QPushButton*>(c.control)) {
+            EXPECT_EQ(button->text(), c.text);
+            EXPECT_FALSE(button->isDefault() || button->autoDefault());
+        }
+        if (qobject_cast<QLabel*>(c.control) && !c.text.isEmpty())
+            continue;   // a text label is announced by its text
+        EXPECT_FALSE(c.control->accessibleName().isEmpty());
+    }
+    for (QPushButton* folderButton : {backup.BitBtn1, restore.BitBtn1}) {
+        EXPECT_FALSE(folderButton->icon().isNull());
+        EXPECT_EQ(folderButton->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(backup.windowTitle(), QStringLiteral("Sauvegarde des donn\u00e9es"));
+    EXPECT_EQ(backup.size(), QSize(596, 128));
+    EXPECT_EQ(restore.windowTitle(), QStringLiteral("Restauration des donn\u00e9es "));
+    EXPECT_EQ(restore.size(), QSize(597, 130));
+    EXPECT_EQ(tabCycle(backup.Button1), (std::vector<QWidget*>{backup.Button1, backup.Button2, backup.BitBtn1, backup.Edit1}));
+    EXPECT_EQ(tabCycle(restore.Edit1), (std::vector<QWidget*>{restore.Edit1, restore.BitBtn1, restore.Button1, restore.Button2}));
+}
