@@ -11,6 +11,7 @@
 #include <QStylePainter>
 
 #include <chrono>
+#include <utility>
 
 namespace filbrac::ui {
 
@@ -279,13 +280,20 @@ bool TDBLookupComboBox::followActive()
         guarded([&] { found = locate(m_key); });
         if (!found)
             clearChoice();
+        // The first category is where an opened table already stands: the
+        // opening's own report that follows must not take it for a move there.
+        m_reopenedOnChoice = found;
     }
     return true;
 }
 
 void TDBLookupComboBox::tableReported()
 {
-    if (followActive() || m_moving)
+    if (followActive()) {
+        m_reopenedOnChoice = false; // this very report was the opening
+        return;
+    }
+    if (std::exchange(m_reopenedOnChoice, false) || m_moving)
         return;
     const auto* ds = dataSet();
     if (ds && ds->Active() && ds->Bof())

@@ -183,6 +183,45 @@ TEST_F(DBLookupTest, ReopeningTheTableReturnsToTheChosenCategory)
     EXPECT_EQ(data->tcategories.RecNo(), 0);
 }
 
+TEST_F(DBLookupTest, ReopeningKeepsAChoiceWhereverItStandsAndForgetsADeletedOne)
+{
+    show(chooser);
+    struct Case {
+        const char* chosen;
+        bool deletedMeanwhile;
+        const char* shown;
+        int row;
+        int products;
+    };
+    const Case cases[] = {
+        {"Boissons", false, "Boissons", 0, 0},
+        {"Fruits", false, "Fruits", 1, 1},
+        {"fruits secs", false, "fruits secs", 4, 0},
+        {"Fruits", true, "", 0, 0},   // the first row is then Boissons
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ASSERT_TRUE(chooser->chooseKey(c.chosen));
+        if (c.deletedMeanwhile)
+            data->tcategories.Delete();
+        EXPECT_EQ(chooser->text(), c.chosen);
+        data->tcategories.setActive(false);
+        data->tcategories.setActive(true);
+        EXPECT_EQ(chooser->text(), c.shown);
+        EXPECT_EQ(chooser->hasChoice(), !c.deletedMeanwhile);
+        EXPECT_EQ(data->tcategories.RecNo(), c.row);
+        EXPECT_EQ(data->tproduits.RecordCount(), c.products);
+    }
+
+    // Afterwards a move to the start clears the text as before.
+    ASSERT_TRUE(chooser->chooseKey("Boissons"));
+    data->tcategories.setActive(false);
+    data->tcategories.setActive(true);
+    EXPECT_EQ(chooser->text(), "Boissons");
+    data->tcategories.First();
+    EXPECT_EQ(chooser->text(), "");
+}
+
 TEST_F(DBLookupTest, ChoosingPostsAChangedProductFirst)
 {
     show(chooser);
