@@ -153,6 +153,8 @@ struct CategoriesOperation {
     void (*prepare)(filbrac::Tdm& data) = nullptr;
 };
 
+void PrintTo(const CategoriesOperation& operation, std::ostream* os) { *os << operation.name; }
+
 class PriceBoxRefusesTest : public DBEditTest, public ::testing::WithParamInterface<CategoriesOperation> {};
 
 TEST_P(PriceBoxRefusesTest, TheCategoriesOperationStopsBeforeChangingAnything)
