@@ -740,6 +740,8 @@ void TClientDataSet::Post()
 void TClientDataSet::Cancel()
 {
     Impl& d = *m_impl;
+    // Dropping the pending row may move a detail table's range: a value the
+    // detail refuses stops the cancel too, before anything is dropped.
     if (d.editing())
         d.prepareChange();
     d.doCancel();
@@ -991,13 +993,12 @@ void TClientDataSet::assignValue(TField& field, Value v)
     }
     if (!d.editing())
         d.raise(kNotEditing);
-    if (!field.m_calculated)
-        d.prepareChange(&field);
     if (field.m_calculated) {
         d.pendingCalc[static_cast<std::size_t>(field.m_index)] = std::move(v);
     } else {
         if (field.m_defIndex < 0)
             return;
+        d.prepareChange(&field);
         d.pending[static_cast<std::size_t>(field.m_defIndex)] = std::move(v);
         d.modified = true;
         d.computeCalc(d.pending, d.pendingCalc);
