@@ -119,6 +119,11 @@ struct TClientDataSet::Impl {
             if (!field || sameName(field->FieldName(), m_masterField))
                 follow();
         }
+        void aboutToChange(TField* field) override
+        {
+            if (!field || sameName(field->FieldName(), m_masterField))
+                m_detail.endPendingChange();
+        }
 
     private:
         void follow() { m_detail.follow(); }
@@ -196,6 +201,10 @@ struct TClientDataSet::Impl {
         }
     }
     void notifyChanged() { notify([](DataLink* l) { l->dataSetChanged(); }); }
+    // Detail tables end their pending change before this table's current row
+    // moves or changes (or before `field` takes a new value): a value they
+    // refuse then stops the operation with both tables as they were.
+    void prepareChange(TField* field = nullptr) { notify([field](DataLink* l) { l->aboutToChange(field); }); }
     void notifyEditing() { notify([](DataLink* l) { l->editingChanged(); }); }
     void updateData() { notify([](DataLink* l) { l->updateData(); }); }
 
@@ -305,6 +314,11 @@ struct TClientDataSet::Impl {
         rangeKey = key;
         updateBounds();
         return changed;
+    }
+    void endPendingChange()
+    {
+        if (editing())
+            self.CheckBrowseMode();
     }
     void follow()
     {
@@ -657,6 +671,7 @@ void TClientDataSet::setActive(bool active)
     Impl& d = *m_impl;
     if (active == d.active())
         return;
+    d.prepareChange();
     if (!active) {
         d.close();
         return;
@@ -679,6 +694,7 @@ bool TClientDataSet::Modified() const { return m_impl->modified; }
 void TClientDataSet::Insert()
 {
     m_impl->requireOpen();
+    m_impl->prepareChange();
     CheckBrowseMode();
     m_impl->beginInsert(false);
 }
@@ -686,6 +702,7 @@ void TClientDataSet::Insert()
 void TClientDataSet::Append()
 {
     m_impl->requireOpen();
+    m_impl->prepareChange();
     CheckBrowseMode();
     m_impl->beginInsert(true);
 }
@@ -713,6 +730,7 @@ void TClientDataSet::Post()
     Impl& d = *m_impl;
     if (!d.editing())
         d.raise(kNotEditing);
+    d.prepareChange();
     d.updateData();
     if (!d.editing())
         d.raise(kNotEditing);
@@ -721,13 +739,19 @@ void TClientDataSet::Post()
 
 void TClientDataSet::Cancel()
 {
-    m_impl->doCancel();
+    Impl& d = *m_impl;
+    // Dropping the pending row may move a detail table's range: a value the
+    // detail refuses stops the cancel too, before anything is dropped.
+    if (d.editing())
+        d.prepareChange();
+    d.doCancel();
 }
 
 void TClientDataSet::Delete()
 {
     Impl& d = *m_impl;
     d.requireOpen();
+    d.prepareChange();
     if (d.state == DataSetState::dsInsert) {
         d.doCancel();
         return;
@@ -754,6 +778,7 @@ void TClientDataSet::EmptyDataSet()
 {
     Impl& d = *m_impl;
     d.requireOpen();
+    d.prepareChange();
     CheckBrowseMode();
     d.slots.clear();
     d.statuses.clear();
@@ -774,6 +799,7 @@ void TClientDataSet::CheckBrowseMode()
     d.requireOpen();
     if (!d.editing())
         return;
+    d.prepareChange();
     d.updateData();
     if (!d.editing())
         return;
@@ -789,6 +815,7 @@ void TClientDataSet::First()
 {
     Impl& d = *m_impl;
     d.requireOpen();
+    d.prepareChange();
     CheckBrowseMode();
     d.cur = d.viewCount() > 0 ? d.lo : -1;
     d.bof = true;
@@ -800,6 +827,7 @@ void TClientDataSet::Last()
 {
     Impl& d = *m_impl;
     d.requireOpen();
+    d.prepareChange();
     CheckBrowseMode();
     d.cur = d.viewCount() > 0 ? d.hi - 1 : -1;
     d.eof = true;
@@ -814,6 +842,7 @@ int TClientDataSet::MoveBy(int distance)
 {
     Impl& d = *m_impl;
     d.requireOpen();
+    d.prepareChange();
     CheckBrowseMode();
     if (distance == 0 || (distance > 0 && d.eof) || (distance < 0 && d.bof))
         return 0;
@@ -882,6 +911,7 @@ void TClientDataSet::setRecNo(int displayRow)
     d.requireOpen();
     if (displayRow < 0 || displayRow >= displayRowCount() || displayRow == RecNo())
         return;
+    d.prepareChange();
     int pos = displayRow;
     if (d.state == DataSetState::dsInsert && displayRow > d.insertDisplay)
         --pos;
@@ -968,6 +998,7 @@ void TClientDataSet::assignValue(TField& field, Value v)
     } else {
         if (field.m_defIndex < 0)
             return;
+        d.prepareChange(&field);
         d.pending[static_cast<std::size_t>(field.m_defIndex)] = std::move(v);
         d.modified = true;
         d.computeCalc(d.pending, d.pendingCalc);
@@ -995,6 +1026,7 @@ void TClientDataSet::openFromPacket(const DataPacket& packet)
 void TClientDataSet::openFromPacket(DataPacket&& packet)
 {
     Impl& d = *m_impl;
+    d.prepareChange();
     d.close();
     // Kept first: a packet the fields refuse fails again at the next open.
     d.closedPacket = std::move(packet);
@@ -1012,6 +1044,7 @@ PacketView TClientDataSet::packetView() const
 void TClientDataSet::setClosedPacketBytes(std::string bytes)
 {
     Impl& d = *m_impl;
+    d.prepareChange();
     d.close();
     d.closedPacket.reset();
     d.closedBytes = std::move(bytes);

@@ -19,6 +19,11 @@ public:
     virtual void editingChanged() {}
     // The table opened or closed.
     virtual void activeChanged() {}
+    // The table is about to move, change its rows, end its own pending change,
+    // open or close, or (field set) to take a new value for `field`. A detail
+    // table ends its pending change here, so that its error stops the
+    // operation before anything has changed. May throw.
+    virtual void aboutToChange(TField* field) { (void)field; }
     // Write any text still being typed into its field (before a post or a
     // row change). May throw the field's error.
     virtual void updateData() {}

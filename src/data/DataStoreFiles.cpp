@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,14 +59,19 @@ bool folderMissing(const std::string& filePath)
                     + systemErrorText(error, error == ENOENT && folderMissing(path)));
 }
 
+// Only a regular file is a data file: a folder, a pipe or a device in its
+// place is refused as access denied, before a read could wait or never end.
 std::string readWholeFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throwOpenError(path, EACCES);
+    // Non-blocking, so that a pipe put there since the check cannot hold the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throwOpenError(path, errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EACCES : errno;
+    const int error = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EACCES);
+    if (error != 0) {
         ::close(fd);
         throwOpenError(path, error);
     }
@@ -215,11 +221,17 @@ void TClientDataSet::SaveToFile(const std::string& path)
     file.commit(xml ? writeXmlPacket(packetView()) : writeBinaryPacket(packet()));
 }
 
-void Tdm::DataModuleCreate()
+void Tdm::DataModuleCreate(const LoadErrorReporter& report)
 {
-    tcategories.LoadFromFile(dataFilePath("Categories.xml"));
-    tproduits.LoadFromFile(dataFilePath("Produits.xml"));
-    tcourses.LoadFromFile(dataFilePath("Courses.xml"));
+    const std::pair<TClientDataSet*, const char*> files[] = {
+        {&tcategories, "Categories.xml"}, {&tproduits, "Produits.xml"}, {&tcourses, "Courses.xml"}};
+    for (const auto& [table, fileName] : files) {
+        try {
+            table->LoadFromFile(dataFilePath(fileName));
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
 }
 
 std::string Tdm::dataFolder() const

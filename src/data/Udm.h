@@ -11,6 +11,8 @@
 #include "ClientDataSet.h"
 #include "DataSource.h"
 
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace filbrac {
@@ -23,8 +25,13 @@ public:
     Tdm(const Tdm&) = delete;
     Tdm& operator=(const Tdm&) = delete;
 
-    // Loads Categories.xml, Produits.xml and Courses.xml, stopping at the first failure.
-    void DataModuleCreate();
+    // Told each load's error, as it happens.
+    using LoadErrorReporter = std::function<void(std::exception_ptr)>;
+    // Loads Categories.xml, Produits.xml and Courses.xml in this order, each
+    // on its own: a file that fails leaves its table closed and goes to
+    // `report`, and the next file is loaded all the same, so one damaged file
+    // never leaves a table empty that a save would then write over its file.
+    void DataModuleCreate(const LoadErrorReporter& report);
     void tcoursesCalcFields(TClientDataSet& DataSet);
 
     // The folder the store was built with (the executable's, ending with a separator).

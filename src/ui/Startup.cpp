@@ -190,7 +190,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     });
     created("dm");
     guarded([] { frmprincipal->bindDataStore(); });
-    guarded([] { filbrac::dm->DataModuleCreate(); });
+    guarded([] { filbrac::dm->DataModuleCreate(showError); });
 
     createWindow(frmsauvegarde, frmprincipal, destroyers);
     created("frmsauvegarde");

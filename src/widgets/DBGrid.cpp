@@ -109,6 +109,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
+    // A text wider than its cell is cut at the cell's edge, never shortened with an ellipsis.
+    setTextElideMode(Qt::ElideNone);
+    horizontalHeader()->setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -5,12 +5,15 @@
 
 #include "ErrorBox.h"
 
+#include <QItemDelegate>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace filbrac::ui {
 
@@ -22,6 +25,23 @@ std::int64_t steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Rows of the opened list with room above and below the text: a row only as
+// tall as the font cuts the accents of capitals ("Épicerie") and the
+// descenders of some fonts.
+class ListRowDelegate : public QItemDelegate {
+public:
+    using QItemDelegate::QItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), QFontMetrics(option.font).height() + 2 * rowPadding));
+        return size;
+    }
+
+private:
+    static constexpr int rowPadding = 2;
+};
+
 } // namespace
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
@@ -30,6 +50,7 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
     setFocusPolicy(Qt::StrongFocus);
     // Without this some styles open the list at full length, ignoring the row limit.
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    setItemDelegate(new ListRowDelegate(this));
     setDropDownRows(7);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         const Entry entry{itemData(index).toString(), itemText(index)};
@@ -279,13 +300,20 @@ bool TDBLookupComboBox::followActive()
         guarded([&] { found = locate(m_key); });
         if (!found)
             clearChoice();
+        // The first category is where an opened table already stands: the
+        // opening's own report that follows must not take it for a move there.
+        m_reopenedOnChoice = found;
     }
     return true;
 }
 
 void TDBLookupComboBox::tableReported()
 {
-    if (followActive() || m_moving)
+    if (followActive()) {
+        m_reopenedOnChoice = false; // this very report was the opening
+        return;
+    }
+    if (std::exchange(m_reopenedOnChoice, false) || m_moving)
         return;
     const auto* ds = dataSet();
     if (ds && ds->Active() && ds->Bof())

@@ -102,6 +102,7 @@ private:
     bool m_hasChoice = false;
     bool m_moving = false;      // our own move of the table is running
     bool m_wasActive = false;
+    bool m_reopenedOnChoice = false; // the reopened table was moved back to the choice
     QString m_search;
     std::int64_t m_lastKeyMs = 0;
     bool m_searchStarted = false;

@@ -247,10 +247,16 @@ TEST_F(DataFiles, OpenErrorsCloseTheTableWhichReopensWithItsOldContent)
         const char* systemText;
     };
     fs::create_directory(tmp / "Data/Dir.xml");
+    ASSERT_EQ(::mkfifo(dataFile("Pipe.xml").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dataFile("Zero.xml"));
+    // A pipe or a device would make a read wait or never end.
     const Case cases[] = {
         {"missing file", dataFile("Categories.xml"), "Le fichier sp\u00e9cifi\u00e9 est introuvable"},
         {"missing folder", tmp / "Nowhere/Categories.xml", "Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable"},
         {"a folder", dataFile("Dir.xml"), "Acc\u00e8s refus\u00e9"},
+        {"a pipe", dataFile("Pipe.xml"), "Acc\u00e8s refus\u00e9"},
+        {"a device", "/dev/zero", "Acc\u00e8s refus\u00e9"},
+        {"a link to a device", dataFile("Zero.xml"), "Acc\u00e8s refus\u00e9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,44 +352,54 @@ TEST_F(DataFiles, StartUpLoadsTheThreeFilesInOrder)
                }()));
     putFixture("courses_history.xml", "Courses.xml");
     Tdm store(tmp.path() + "/");
-    store.DataModuleCreate();
+    store.DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
     EXPECT_EQ(store.tcategoriesCategories->AsString(), "Fruits");
     EXPECT_EQ(column(store.tproduits, 1), (std::vector<std::string>{"Pommes", "Poires"}));
     EXPECT_EQ(column(store.tcourses, 3), std::vector<std::string>{"3"});
 }
 
-TEST_F(DataFiles, StartUpStopsAtTheFirstFailure)
+TEST_F(DataFiles, StartUpLoadsEachFileOnItsOwn)
 {
     struct Case {
         const char* name;
         const char* categories;  // fixture, or nullptr for no file
         const char* produits;
-        std::string error;
+        std::vector<std::string> errors;
         bool categoriesOpen, produitsOpen;
-        std::size_t categoriesRows;
+        int categoriesRows;
     };
     const Case cases[] = {
         {"products missing", "categories.xml", nullptr,
-         kOpenError + dataFile("Produits.xml") + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable", true, false, 2},
-        {"categories not a packet", "hello.xml", "produits.xml", "Mismatch in datapacket.", false, true, 0},
-        {"categories empty", "empty.xml", "produits.xml", "(no error)", true, true, 0},
+         {kOpenError + dataFile("Produits.xml") + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable"}, true, false, 2},
+        {"categories not a packet", "hello.xml", "produits.xml", {"Mismatch in datapacket."}, false, true, 0},
+        {"categories missing, products not a packet", nullptr, "hello.xml",
+         {kOpenError + dataFile("Categories.xml") + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable",
+          "Mismatch in datapacket."},
+         false, false, 0},
+        {"categories empty", "empty.xml", "produits.xml", {}, true, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tmp / "Data");
         fs::create_directory(tmp / "Data");
-        putFixture(c.categories, "Categories.xml");
+        if (c.categories)
+            putFixture(c.categories, "Categories.xml");
         if (c.produits)
             putFixture(c.produits, "Produits.xml");
         putFixture("courses_history.xml", "Courses.xml");
         Tdm store(tmp.path() + "/");
-        EXPECT_EQ(errorOf([&] { store.DataModuleCreate(); }), c.error);
+        std::vector<std::string> errors;
+        store.DataModuleCreate([&](std::exception_ptr error) { errors.push_back(errorOf([&] { std::rethrow_exception(error); })); });
+        EXPECT_EQ(errors, c.errors);
         EXPECT_EQ(store.tcategories.Active(), c.categoriesOpen);
         EXPECT_EQ(store.tproduits.Active(), c.produitsOpen);
         if (c.categoriesOpen)
-            EXPECT_EQ(store.tcategories.RecordCount(), static_cast<int>(c.categoriesRows));
-        // The list is loaded only when everything before it was.
+            EXPECT_EQ(store.tcategories.RecordCount(), c.categoriesRows);
+        // Whatever failed before it, the list is read, and a save writes it back whole.
         ASSERT_TRUE(store.tcourses.Active());
-        EXPECT_EQ(store.tcourses.RecordCount(), c.error == "(no error)" ? 1 : 0);
+        EXPECT_EQ(column(store.tcourses, 3), std::vector<std::string>{"3"});
+        const std::string listBytes = readBytes(dataFile("Courses.xml"));
+        store.tcourses.SaveToFile(dataFile("Courses.xml"));
+        EXPECT_EQ(readBytes(dataFile("Courses.xml")), listBytes);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace filbrac::test;
@@ -107,6 +108,7 @@ TEST_F(DataTool, ErrorsEndStandardErrorAndWriteNothing)
         std::string message;
     };
     const std::string out = tmp / "out.xml";
+    ASSERT_EQ(::mkfifo((tmp / "pipe.xml").c_str(), 0600), 0);
     const Case cases[] = {
         {"resave tcategories " + (tmp / "absent.xml") + " " + out,
          "Impossible d'ouvrir le fichier \"" + (tmp / "absent.xml") + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable"},
@@ -114,6 +116,9 @@ TEST_F(DataTool, ErrorsEndStandardErrorAndWriteNothing)
         {"resave tcategories " + fixturePath("invalid_field_type.xml") + " " + out, "Invalid field type."},
         {"resave tproduits " + fixturePath("categories.xml") + " " + out, "tproduits: Champ 'Produits' non trouv\u00e9"},
         {"dump tcourses " + fixturePath("produits.xml"), "tcourses: Champ 'Qte' non trouv\u00e9"},
+        {"dump tcategories /dev/zero", "Impossible d'ouvrir le fichier \"/dev/zero\". Acc\u00e8s refus\u00e9"},
+        {"resave tcategories " + (tmp / "pipe.xml") + " " + out,
+         "Impossible d'ouvrir le fichier \"" + (tmp / "pipe.xml") + "\". Acc\u00e8s refus\u00e9"},
         {"resave tcategories " + fixturePath("categories.xml") + " " + (tmp / "Nowhere/out.xml"),
          "Impossible de cr\u00e9er le fichier \"" + (tmp / "Nowhere/out.xml") + "\". Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable"},
     };

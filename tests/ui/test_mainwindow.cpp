@@ -334,3 +334,54 @@ TEST_F(MainWindowTest, NoToTheClearingQuestionCancelsAChangedLine)
     EXPECT_EQ(dm->tcourses.State(), DataSetState::dsBrowse);
     EXPECT_EQ(total(), QStringLiteral("5,00 \u20ac"));
 }
+
+TEST_F(MainWindowTest, ADamagedCategoriesFileLeavesTheSavedListAlone)
+{
+    // A list of one line, written by an earlier run.
+    {
+        filbrac::Tdm seed((folder.path() + u'/').toStdString());
+        seed.tcourses.Append();
+        seed.tcoursesProduits->setAsString("Pommes");
+        seed.tcoursesPrix->setAsFloat(2.5);
+        seed.tcoursesQte->setAsFloat(3);
+        seed.tcourses.Post();
+        seed.tcourses.SaveToFile(seed.dataFilePath("Courses.xml"));
+    }
+    const QByteArray savedList = fileBytes("Courses.xml");
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> categories;   // none: no file
+        QString error;
+    };
+    const Case cases[] = {
+        {"malformed", QByteArray("<DATAPACKET Version=\"2.0\"><METADATA>"), QStringLiteral("Mismatch in datapacket.")},
+        {"missing", std::nullopt,
+         QStringLiteral("Impossible d'ouvrir le fichier \"") + dataFile("Categories.xml")
+             + QStringLiteral("\". Le fichier sp\u00e9cifi\u00e9 est introuvable.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFile("Categories.xml"));
+        if (c.categories) {
+            QFile f(dataFile("Categories.xml"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.categories);
+        }
+        errors.clear();
+        start();
+        EXPECT_EQ(errors, std::vector<QString>{c.error});
+        EXPECT_FALSE(dm->tcategories.Active());
+        EXPECT_EQ(dm->tproduits.RecordCount(), 3);   // every product, under no category
+
+        const QAbstractItemModel* list = frmprincipal->DBGrid1->model();
+        ASSERT_EQ(list->rowCount(), 1);
+        EXPECT_EQ(list->index(0, 0).data().toString(), QStringLiteral("Pommes"));
+        EXPECT_EQ(total(), QStringLiteral("7,50 \u20ac"));
+
+        answer = MsgButton::No;
+        QTest::mouseClick(frmprincipal->Button12, Qt::LeftButton);
+        EXPECT_EQ(fileBytes("Courses.xml"), savedList);
+        EXPECT_EQ(errors.size(), 1u);
+        objects.reset();
+    }
+}

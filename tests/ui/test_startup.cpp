@@ -220,7 +220,7 @@ TEST_F(StartupTest, CleanStartLoadsTheThreeFilesWithTheirFirstRowsCurrent)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(StartupTest, MissingCategoriesShowsTheFileErrorFirstAndLeavesTheOtherFilesUnread)
+TEST_F(StartupTest, MissingCategoriesShowsTheFileErrorFirstAndStillLoadsTheOtherFiles)
 {
     writeDataFiles();
     QFile::remove(dataFile("Categories.xml"));
@@ -240,10 +240,8 @@ TEST_F(StartupTest, MissingCategoriesShowsTheFileErrorFirstAndLeavesTheOtherFile
     EXPECT_TRUE(frmprincipal->isVisible());
 
     EXPECT_FALSE(filbrac::dm->tcategories.Active());
-    EXPECT_TRUE(filbrac::dm->tproduits.Active());
-    EXPECT_EQ(filbrac::dm->tproduits.RecordCount(), 0);
-    EXPECT_TRUE(filbrac::dm->tcourses.Active());
-    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 0);
+    EXPECT_EQ(filbrac::dm->tproduits.RecordCount(), 1);
+    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 1);
 }
 
 TEST_F(StartupTest, MissingListFileFailsTheFirstRecomputeYetShowsTheWindow)
@@ -262,7 +260,7 @@ TEST_F(StartupTest, MissingListFileFailsTheFirstRecomputeYetShowsTheWindow)
     EXPECT_FALSE(filbrac::dm->tcourses.Active());
 }
 
-TEST_F(StartupTest, MalformedProductsFileStopsLoadingThere)
+TEST_F(StartupTest, MalformedProductsFileLeavesOnlyItsTableClosed)
 {
     writeDataFiles();
     {
@@ -278,8 +276,7 @@ TEST_F(StartupTest, MalformedProductsFileStopsLoadingThere)
     EXPECT_TRUE(filbrac::dm->tcategories.Active());
     EXPECT_EQ(filbrac::dm->tcategories.RecordCount(), 2);
     EXPECT_FALSE(filbrac::dm->tproduits.Active());
-    EXPECT_TRUE(filbrac::dm->tcourses.Active());
-    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 0);
+    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 1);
 }
 
 TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroWritingNothing)

@@ -145,4 +145,79 @@ TEST_F(DBEditTest, FollowsTheCurrentRowAndFocusControl)
     EXPECT_TRUE(errors.empty());
 }
 
+// A price box holding a text the products table refuses stops any operation
+// on the categories table before it changes either table.
+struct CategoriesOperation {
+    const char* name;
+    void (*run)(filbrac::Tdm& data);
+    void (*prepare)(filbrac::Tdm& data) = nullptr;
+};
+
+void PrintTo(const CategoriesOperation& operation, std::ostream* os) { *os << operation.name; }
+
+class PriceBoxRefusesTest : public DBEditTest, public ::testing::WithParamInterface<CategoriesOperation> {};
+
+TEST_P(PriceBoxRefusesTest, TheCategoriesOperationStopsBeforeChangingAnything)
+{
+    for (const char* name : {"Fruits", "L\u00e9gumes", "Viandes"})
+        addCategory(name);
+    data->tcategories.First();
+    for (const char* name : {"Poires", "Pommes"}) {
+        data->tproduits.Append();
+        data->tproduitsProduits->setAsString(name);
+        data->tproduitsPrix->setAsString("2,5");
+        data->tproduits.Post();
+    }
+    data->tproduits.First();
+    if (GetParam().prepare)
+        GetParam().prepare(*data);
+    bind(data->dsproduits, "Prix");
+    show(edit);
+    edit->selectAll();
+    type("1e");
+    ASSERT_EQ(data->tproduits.State(), DataSetState::dsEdit);
+
+    const auto log = data->tcategories.changeLog().size();
+    const auto categoriesState = data->tcategories.State();
+    try {
+        GetParam().run(*data);
+        ADD_FAILURE() << "no error";
+    } catch (const filbrac::DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "'1e' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'");
+    }
+
+    EXPECT_TRUE(data->tcategories.Active());
+    EXPECT_EQ(data->tcategories.State(), categoriesState);
+    EXPECT_EQ(data->tcategories.RecordCount(), 3);
+    EXPECT_EQ(data->tcategories.RecNo(), 0);
+    EXPECT_EQ(data->tcategoriesCategories->AsString(), "Fruits");
+    EXPECT_EQ(data->tcategories.changeLog().size(), log);
+
+    EXPECT_EQ(data->tproduits.State(), DataSetState::dsEdit);
+    EXPECT_EQ(data->tproduits.RecordCount(), 2);
+    EXPECT_EQ(data->tproduitsProduits->AsString(), "Poires");
+    EXPECT_DOUBLE_EQ(data->tproduitsPrix->AsFloat(), 2.5);
+    EXPECT_EQ(edit->text(), "1e");
+
+    // Once the text is mended, the same operation goes through.
+    edit->selectAll();
+    type("3");
+    GetParam().run(*data);
+    EXPECT_EQ(data->tproduits.State(), DataSetState::dsBrowse);
+}
+
+const CategoriesOperation categoriesOperations[] = {
+    {"Next", [](filbrac::Tdm& d) { d.tcategories.Next(); }},
+    {"Last", [](filbrac::Tdm& d) { d.tcategories.Last(); }},
+    {"MoveToARow", [](filbrac::Tdm& d) { d.tcategories.setRecNo(2); }},
+    {"Delete", [](filbrac::Tdm& d) { d.tcategories.Delete(); }},
+    {"Insert", [](filbrac::Tdm& d) { d.tcategories.Insert(); }},
+    {"Rename", [](filbrac::Tdm& d) { d.tcategoriesCategories->setAsString("Agrumes"); },
+     [](filbrac::Tdm& d) { d.tcategories.Edit(); }},
+    {"Close", [](filbrac::Tdm& d) { d.tcategories.setActive(false); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Categories, PriceBoxRefusesTest, ::testing::ValuesIn(categoriesOperations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

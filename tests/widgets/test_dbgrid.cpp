@@ -461,4 +461,20 @@ TEST_F(DBGridTest, WidgetsOutliveTheDataStore)
     window.reset();
 }
 
+TEST_F(DBGridTest, ATextWiderThanItsCellIsCutAtTheEdgeNotShortened)
+{
+    addLine("Pommes", "0,99", "0,333");
+    addLine("Poires", "1", "1");   // the current row, so that the first is drawn plain
+    grid->setColumns({TColumn{.fieldName = "Qte", .width = 200, .alignment = Qt::AlignLeft}});
+    show(grid);
+    const QModelIndex cell = grid->model()->index(0, 0);
+    ASSERT_EQ(cell.data().toString(), "0,333");
+    const QImage wide = grid->viewport()->grab(grid->visualRect(cell)).toImage();
+
+    grid->horizontalHeader()->resizeSection(0, grid->fontMetrics().horizontalAdvance(QStringLiteral("0,33")));
+    const QRect narrowRect = grid->visualRect(cell);
+    const QImage narrow = grid->viewport()->grab(narrowRect).toImage();
+    EXPECT_EQ(narrow, wide.copy(0, 0, narrow.width(), narrow.height()));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "DBLookupComboBox.h"
 
 #include <QAbstractItemView>
+#include <QScopeGuard>
 
 using filbrac::ui::TDBLookupComboBox;
 
@@ -181,6 +182,72 @@ TEST_F(DBLookupTest, ReopeningTheTableReturnsToTheChosenCategory)
     EXPECT_EQ(chooser->text(), "");
     EXPECT_FALSE(chooser->hasChoice());
     EXPECT_EQ(data->tcategories.RecNo(), 0);
+}
+
+TEST_F(DBLookupTest, ReopeningKeepsAChoiceWhereverItStandsAndForgetsADeletedOne)
+{
+    show(chooser);
+    struct Case {
+        const char* chosen;
+        bool deletedMeanwhile;
+        const char* shown;
+        int row;
+        int products;
+    };
+    const Case cases[] = {
+        {"Boissons", false, "Boissons", 0, 0},
+        {"Fruits", false, "Fruits", 1, 1},
+        {"fruits secs", false, "fruits secs", 4, 0},
+        {"Fruits", true, "", 0, 0},   // the first row is then Boissons
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ASSERT_TRUE(chooser->chooseKey(c.chosen));
+        if (c.deletedMeanwhile)
+            data->tcategories.Delete();
+        EXPECT_EQ(chooser->text(), c.chosen);
+        data->tcategories.setActive(false);
+        data->tcategories.setActive(true);
+        EXPECT_EQ(chooser->text(), c.shown);
+        EXPECT_EQ(chooser->hasChoice(), !c.deletedMeanwhile);
+        EXPECT_EQ(data->tcategories.RecNo(), c.row);
+        EXPECT_EQ(data->tproduits.RecordCount(), c.products);
+    }
+
+    // Afterwards a move to the start clears the text as before.
+    ASSERT_TRUE(chooser->chooseKey("Boissons"));
+    data->tcategories.setActive(false);
+    data->tcategories.setActive(true);
+    EXPECT_EQ(chooser->text(), "Boissons");
+    data->tcategories.First();
+    EXPECT_EQ(chooser->text(), "");
+}
+
+TEST_F(DBLookupTest, TheOpenedListsRowsAreTallEnoughForAccentedNames)
+{
+    addCategory("Cr\u00e8merie");
+    addCategory("\u00c9picerie");
+    // The program's font, as start-up sets it for the whole application.
+    const auto restoreFont = qScopeGuard([oldFont = QApplication::font()] { QApplication::setFont(oldFont); });
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    QApplication::setFont(font);
+    show(chooser);
+    chooser->showPopup();
+    const QAbstractItemView* list = chooser->view();
+    ASSERT_TRUE(list->isVisible());
+    const QFontMetrics metrics(list->font());
+    EXPECT_EQ(list->font().pixelSize(), 15);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex item = list->model()->index(row, 0);
+        const QString text = item.data().toString();
+        const QRect cell = list->visualRect(item);
+        // The line is centred in its row: the row holds its ink, accents included.
+        const int baseline = (cell.height() - metrics.height()) / 2 + metrics.ascent();
+        const QRect ink = metrics.tightBoundingRect(text).translated(0, baseline);
+        EXPECT_GE(ink.top(), 0) << text.toStdString();
+        EXPECT_LT(ink.bottom(), cell.height()) << text.toStdString();
+    }
 }
 
 TEST_F(DBLookupTest, ChoosingPostsAChangedProductFirst)
