@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace filbrac {
@@ -99,12 +100,17 @@ void writeNewFile(const std::string& path, std::string_view bytes, const std::st
 // Removes the staging folder unless it was moved into place.
 class StagingFolder {
 public:
-    explicit StagingFolder(const fs::path& parent, const std::string& namedPath)
+    // A fresh hidden folder beside `folder`.
+    StagingFolder(const fs::path& parent, const fs::path& folder, const std::string& namedPath)
     {
-        std::string pattern = (parent / ".Data-XXXXXX").string();
+        std::string pattern = (parent / ("." + folder.filename().string() + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throwCreateError(namedPath, errno);
         m_path = pattern;
+        // Made private by mkdtemp; the Data folder gets the usual folder mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(pattern.c_str(), 0777 & ~mask);
     }
     ~StagingFolder()
     {
@@ -139,12 +145,13 @@ bool layStarterData(const std::string& dataFolder)
 
     // Errors name the first file the user would miss.
     const std::string firstFile = (folder / "Categories.xml").string();
+    const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
     std::error_code ec;
-    fs::create_directories(folder.parent_path(), ec);
+    fs::create_directories(parent, ec);
     if (ec)
         throwCreateError(firstFile, ec.value());
 
-    StagingFolder staging(folder.parent_path(), firstFile);
+    StagingFolder staging(parent, folder, firstFile);
     for (const StarterFile& file : starterFiles())
         writeNewFile((staging.path() / file.name).string(), writeXmlPacket(file.packet), (folder / file.name).string());
     if (::rename(staging.path().c_str(), folder.c_str()) != 0) {
@@ -155,6 +162,11 @@ bool layStarterData(const std::string& dataFolder)
         throwCreateError(firstFile, error);
     }
     staging.release();
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd >= 0) {
+        ::fsync(parentFd);  // makes the move itself durable; best effort
+        ::close(parentFd);
+    }
     return true;
 }
 

@@ -60,7 +60,7 @@ for file in Categories.xml Produits.xml Courses.xml; do
   [ -s "$data/$file" ] || fail "no starter $file in $data"
 done
 grep -q 'Categories="Fruits"' "$data/Categories.xml" || fail "the starter catalogue lacks Fruits"
-grep -q '<ROW' "$data/Courses.xml" && fail "the starter list is not empty"
+grep -q '<ROW ' "$data/Courses.xml" && fail "the starter list is not empty"
 
 sleep 1   # the first paint and the starter data's loading
 # Window coordinates of the client area (no window manager): "Ajouter à ma
