@@ -9,9 +9,11 @@ set(CPACK_PACKAGE_NAME filbrac)
 set(CPACK_PACKAGE_VENDOR Filbrac)
 set(CPACK_PACKAGE_CONTACT "${FILBRAC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "household shopping list, in French")
-set(CPACK_PACKAGE_DESCRIPTION "Filbrac keeps a household shopping list: a catalogue of categories and of \
-products with their prices, a list with quantities, line totals and a total in euros, a printed \
-list through a print preview, and a backup and restore of its data folder. Its windows are in French.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Filbrac keeps a household shopping list: a catalogue of categories and of"
+  "products with their prices, a list with quantities, line totals and a total"
+  "in euros, a printed list through a print preview, and a backup and restore"
+  "of its data folder. Its windows are in French.")
 # The program knows itself installed by the folder it was built for, so the
 # package installs exactly where the build was configured to.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")

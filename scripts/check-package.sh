@@ -33,8 +33,10 @@ if [ -n "$unexpected" ]; then
   status=1
 fi
 
-for dep in libqt6widgets6 libqt6svg6 libqt6printsupport6 libicu72 libpugixml1v5 qt6-qpa-plugins fonts-wine \
-           fonts-liberation2 fonts-dejavu-core; do
+# Libraries as computed from the executables, then what the program loads
+# without linking it: the windowing plugins and the fonts its windows use.
+for dep in 'libqt6widgets6' 'libqt6svg6' 'libicu[0-9]+' 'libpugixml1v5' 'qt6-qpa-plugins' 'fonts-wine' \
+           'fonts-liberation2' 'fonts-dejavu-core'; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || { echo "missing dependency: $dep (Depends: $depends)" >&2; status=1; }
 done
 exit $status
