@@ -12,7 +12,9 @@ build="$1"
 prefix="$2"
 bindir="$3"
 
-if [ -z "${DISPLAY:-}" ]; then
+# Always on a display of its own, without a window manager, even from a desktop session.
+if [ -z "${FILBRAC_ON_TEST_DISPLAY:-}" ]; then
+  export FILBRAC_ON_TEST_DISPLAY=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" bash "$0" "$@"
 fi
 
