@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Filbrac need.
+# Installs the Debian packages that building, running, testing and packaging
+# Filbrac need.
 # Only missing packages are installed; works as root or through sudo.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ PACKAGES=(
   hyperfine time
   fonts-wine fonts-liberation2 fonts-dejavu-core
   locales
+  desktop-file-utils appstream xdotool
+  dpkg-dev file
 )
 
 missing=()

@@ -103,6 +103,8 @@ void installHintTiming(QApplication& app)
 FilbracApplication::FilbracApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(titleFromProgramPath(applicationFilePath()));
+    // Lets the desktop match the windows to the menu entry and its icon.
+    setDesktopFileName(QStringLiteral("filbrac"));
     installHintTiming(*this);
     installIconAfterFirstPaint(*this);
 }

@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "ErrorBox.h"
+#include "ProgramFolder.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Uprincipal.h"
@@ -245,7 +246,7 @@ int runFilbrac(QApplication& app, const StartupOptions& options)
 int runFilbrac(FilbracApplication& app)
 {
     StartupOptions options;
-    options.programFolder = (QCoreApplication::applicationDirPath() + u'/').toStdString();
+    options.programFolder = programFolderForData(QCoreApplication::applicationDirPath());
     return runFilbrac(app, options);
 }
 

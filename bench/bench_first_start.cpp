@@ -1,0 +1,51 @@
+// The installed program's first start: laying the starter Data folder (three
+// files written and flushed, then moved into place) against the load of the
+// same folder that every start does.
+#include "Collation.h"
+#include "StarterData.h"
+#include "Udm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string freshRoot()
+{
+    std::string pattern = (fs::temp_directory_path() / "filbrac-bench-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+}
+
+void BM_LayStarterData(benchmark::State& state)
+{
+    const std::string root = freshRoot();
+    int n = 0;
+    for (auto _ : state) {
+        const std::string folder = root + "/" + std::to_string(n++) + "/filbrac/Data";
+        benchmark::DoNotOptimize(filbrac::layStarterData(folder));
+    }
+    fs::remove_all(root);
+}
+
+void BM_LoadStarterData(benchmark::State& state)
+{
+    filbrac::setCollationLocale("fr_FR");
+    const std::string root = freshRoot();
+    filbrac::layStarterData(root + "/Data");
+    for (auto _ : state) {
+        filbrac::Tdm store(root + "/");
+        store.DataModuleCreate();
+        benchmark::DoNotOptimize(store.tproduits.RecordCount());
+    }
+    fs::remove_all(root);
+}
+
+} // namespace
+
+BENCHMARK(BM_LayStarterData)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadStarterData)->Unit(benchmark::kMicrosecond)->UseRealTime();

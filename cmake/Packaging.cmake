@@ -1,0 +1,29 @@
+# The Debian package (scripts/package.sh): the program, the data-file tool and
+# the desktop files, with dependencies computed from the shared libraries
+# plus what the program loads without linking it (the windowing plugins and
+# the fonts its windows use).
+set(FILBRAC_MAINTAINER "Filbrac <filbrac@filbrac.example.org>" CACHE STRING "The package's maintainer")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME filbrac)
+set(CPACK_PACKAGE_VENDOR Filbrac)
+set(CPACK_PACKAGE_CONTACT "${FILBRAC_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "household shopping list, in French")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Filbrac keeps a household shopping list: a catalogue of categories and of"
+  "products with their prices, a list with quantities, line totals and a total"
+  "in euros, a printed list through a print preview, and a backup and restore"
+  "of its data folder. Its windows are in French.")
+# The program knows itself installed by the folder it was built for, so the
+# package installs exactly where the build was configured to.
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FILBRAC_HOMEPAGE_URL}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine, fonts-liberation2, fonts-dejavu-core")
+# Qt's own French texts: context menus and standard dialogs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)
