@@ -39,7 +39,7 @@ void BM_LoadStarterData(benchmark::State& state)
     filbrac::layStarterData(root + "/Data");
     for (auto _ : state) {
         filbrac::Tdm store(root + "/");
-        store.DataModuleCreate();
+        store.DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
         benchmark::DoNotOptimize(store.tproduits.RecordCount());
     }
     fs::remove_all(root);

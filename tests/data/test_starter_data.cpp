@@ -42,7 +42,7 @@ TEST(StarterData, LaidBelowMissingFoldersAndLoadedByTheDataStore)
     EXPECT_EQ(entries(programFolder + "Data"), (std::vector<std::string>{"Categories.xml", "Courses.xml", "Produits.xml"}));
 
     Tdm store(programFolder);
-    store.DataModuleCreate();
+    store.DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
     EXPECT_EQ(store.tcategories.RecordCount(), 6);
     EXPECT_EQ(column(store.tcategories, *store.tcategoriesCategories).at(1), "Légumes");
     EXPECT_EQ(column(store.tproduits, *store.tproduitsProduits),

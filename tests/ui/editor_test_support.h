@@ -46,7 +46,7 @@ protected:
             return answer;
         });
         store = std::make_unique<filbrac::Tdm>((folder.path() + u'/').toStdString());
-        store->DataModuleCreate();
+        store->DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
         filbrac::dm = store.get();
 
         window = std::make_unique<Window>();
