@@ -3,12 +3,12 @@
 // program folder, French number settings, a shown window with one spare line
 // edit to move the focus to, and the error and message boxes captured.
 #include "ClientDataSet.h"
-#include "Collation.h"
 #include "ErrorBox.h"
 #include "Field.h"
-#include "FormatSettings.h"
 #include "MessageBoxes.h"
 #include "Udm.h"
+#include "pinned_settings.h"
+#include "qt_printers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,8 +29,6 @@ class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
-        filbrac::setCollationLocale("fr_FR");
         data = std::make_unique<filbrac::Tdm>(folder.path().toStdString() + "/");
         filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
         filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
@@ -92,6 +90,7 @@ protected:
         return field->displayText(data->tcourses.valueAt(row, *field));
     }
 
+    filbrac::test::PinnedSettings settings;
     QTemporaryDir folder;
     std::unique_ptr<filbrac::Tdm> data;
     std::unique_ptr<QWidget> window;
@@ -103,8 +102,3 @@ protected:
 };
 
 } // namespace widgettest
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
