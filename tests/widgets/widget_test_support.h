@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -43,10 +44,22 @@ protected:
 
     void TearDown() override
     {
+        for (const QPointer<QWidget>& w : adopted)
+            if (w && !w->parent())
+                delete w.data();
         window.reset();   // widgets leave their links before the store goes
         data.reset();
         filbrac::ui::setErrorSink(nullptr);
         filbrac::ui::setMessageBoxResponder(nullptr);
+    }
+
+    // A widget made before the test knows whether it will show it: deleted at
+    // the end unless show() gave it to the window.
+    template <class W>
+    W* adopt(W* widget)
+    {
+        adopted.emplace_back(widget);
+        return widget;
     }
 
     // Adds the widget above the spare line edit, shows the window and waits for it.
@@ -96,6 +109,7 @@ protected:
     std::unique_ptr<QWidget> window;
     QVBoxLayout* layout = nullptr;
     QLineEdit* other = nullptr;
+    std::vector<QPointer<QWidget>> adopted;
     std::vector<QString> errors;
     std::vector<filbrac::ui::MessageBoxRequest> questions;
     filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Ok;
