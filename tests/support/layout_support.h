@@ -77,7 +77,7 @@ inline void expectPlacements(std::initializer_list<Placement> table)
 
 // The controls of `window` a screen reader would announce without a name: each
 // shown control that takes the focus, and each picture, whose accessible name
-// is blank. 
+// is blank.
 inline QStringList unnamedControls(QWidget* window)
 {
     QStringList unnamed;
