@@ -11,6 +11,7 @@ PACKAGES=(
   libpugixml-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils
+  dbus at-spi2-core python3-pyatspi
   hyperfine time
   fonts-wine fonts-liberation2 fonts-dejavu-core
   locales

@@ -66,11 +66,19 @@ CollatorPtr& collatorSlot()
     return collator;
 }
 
+std::string& localeSlot()
+{
+    static std::string name;
+    return name;
+}
+
 const UCollator* collator()
 {
     CollatorPtr& slot = collatorSlot();
-    if (!slot)
-        slot = openCollator(processCollationLocale());
+    if (!slot) {
+        localeSlot() = processCollationLocale();
+        slot = openCollator(localeSlot());
+    }
     return slot.get();
 }
 
@@ -128,6 +136,13 @@ int collateAnsi(std::string_view a, std::string_view b)
 void setCollationLocale(const std::string& icuLocale)
 {
     collatorSlot() = openCollator(icuLocale);
+    localeSlot() = icuLocale;
+}
+
+std::string collationLocale()
+{
+    collator();
+    return localeSlot();
 }
 
 } // namespace filbrac

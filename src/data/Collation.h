@@ -16,5 +16,8 @@ int collateAnsi(std::string_view a, std::string_view b);
 // Strength tertiary (lower case before upper at equal letters), punctuation and
 // blanks non-ignorable.
 void setCollationLocale(const std::string& icuLocale);
+// The locale name the collator was opened with ("" for ICU's root order), so
+// that a caller that changes it for a while can put it back.
+std::string collationLocale();
 
 } // namespace filbrac

@@ -66,11 +66,14 @@ void Tfrmprincipal::createSelection()
     Button3 = new WrappedButton(QStringLiteral("Ajouter \u00e0 ma liste de courses"), GroupBox1);
     Button3->setGeometry(432, 151, 105, 86);
     Button3->setAutoDefault(false);
+    nameAfterCaption(Button3, Button3->text());
     Label1 = makeLabel(GroupBox1, QStringLiteral("Cat\u00e9gories : "), {20, 30}, blueText, true, true);
     Label2 = makeLabel(GroupBox1, QStringLiteral("Articles : "), {20, 91}, blueText, true, true);
     Panel1 = makePanel(GroupBox1, {20, 113, 393, 161}, false);
     DBGrid2 = new TDBGrid(Panel1);
     Panel1->place(DBGrid2, {0, 0, 389, 157});
+    nameAfterLabel(DBLookupComboBox1, Label1);
+    nameAfterLabel(DBGrid2, Label2);
     BitBtn1 = makePictureButton(GroupBox1, QStringLiteral(" Infos"), infoPicture, {277, 56, 108, 25});
     BitBtn1->setCursor(Qt::PointingHandCursor);
     BitBtn1->setToolTip(QStringLiteral("A lire pour commencer !"));
@@ -92,6 +95,7 @@ void Tfrmprincipal::createList()
     Panel4 = makePanel(GroupBox2, {20, 40, 519, 313}, false);
     DBGrid1 = new TDBGrid(Panel4);
     Panel4->place(DBGrid1, {0, 0, 515, 309});
+    nameAfterCaption(DBGrid1, GroupBox2->title());
     Button4 = makeButton(GroupBox2, QStringLiteral("Modifier"), {20, 394, 110, 25});
     Button5 = makeButton(GroupBox2, QStringLiteral("Enregistrer"), {154, 394, 110, 25});
     Button6 = makeButton(GroupBox2, QStringLiteral("Supprimer"), {291, 393, 110, 25});

@@ -97,6 +97,17 @@ QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& ge
     return box;
 }
 
+void nameAfterLabel(QWidget* control, QLabel* label)
+{
+    label->setBuddy(control);
+    nameAfterCaption(control, label->text());
+}
+
+void nameAfterCaption(QWidget* control, const QString& caption)
+{
+    control->setAccessibleName(accessibleCaption(caption));
+}
+
 QString accessibleCaption(const QString& caption)
 {
     QString name;

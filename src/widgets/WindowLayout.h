@@ -50,6 +50,13 @@ TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green);
 // An etched group box with its caption on the frame.
 QGroupBox* makeGroupBox(QWidget* parent, const QString& caption, const QRect& geometry);
 
+// Names a control without a caption (a grid, a chooser, an edit box) after the
+// label beside it, which also becomes the label's buddy.
+void nameAfterLabel(QWidget* control, QLabel* label);
+// Names a control after a caption that is not a label of its own (the group
+// box a grid fills, for instance).
+void nameAfterCaption(QWidget* control, const QString& caption);
+
 // The name a screen reader gives a caption: without its access-key marks and
 // the blanks around it ("&Nom du répertoire :" gives "Nom du répertoire :").
 QString accessibleCaption(const QString& caption);

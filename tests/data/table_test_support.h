@@ -1,23 +1,15 @@
 #pragma once
 // Shared by the table tests: a data store under French settings, and short
 // ways to fill tables and read what their views show.
-#include "Collation.h"
-#include "FormatSettings.h"
 #include "Udm.h"
+#include "error_text.h"
+#include "pinned_settings.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace filbrac::test {
-
-struct FrenchSettings {
-    FrenchSettings()
-    {
-        setFormatSettings(FormatSettings::french());
-        setCollationLocale("fr_FR");
-    }
-};
 
 // What a grid would show of one field: the text of every display row.
 inline std::vector<std::string> column(const TClientDataSet& table, const TField& field)
@@ -47,7 +39,7 @@ inline std::vector<int> statuses(const TClientDataSet& table)
 
 class DataStoreFixture {
 protected:
-    FrenchSettings settings;
+    PinnedSettings settings;
     Tdm store{"/nowhere/"};
 
     void addCategory(const std::string& name)

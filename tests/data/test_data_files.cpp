@@ -6,6 +6,8 @@
 #include "PacketTestUtil.h"
 #include "TempFolder.h"
 #include "Udm.h"
+#include "error_text.h"
+#include "pinned_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +25,6 @@ namespace {
 
 const char* kCreateError = "Impossible de cr\u00e9er le fichier \"";
 const char* kOpenError = "Impossible d'ouvrir le fichier \"";
-
-template <class F>
-std::string errorOf(F&& operation)
-{
-    try {
-        operation();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::vector<std::string> column(TClientDataSet& table, int field = 0)
 {
@@ -54,9 +45,9 @@ std::vector<std::string> folderEntries(const std::string& folder)
 
 class DataFiles : public ::testing::Test {
 protected:
+    PinnedSettings settings;
     void SetUp() override
     {
-        setFormatSettings(FormatSettings::french());
         fs::create_directory(tmp / "Data");
     }
     std::string dataFile(const std::string& name) const { return tmp / ("Data/" + name); }
@@ -158,7 +149,7 @@ TEST_F(DataFiles, ClosedTableSaveDoesNothing)
 {
     Tdm store(tmp.path() + "/");
     store.tcourses.setActive(false);
-    EXPECT_EQ(errorOf([&] { store.tcourses.SaveToFile(dataFile("Courses.xml")); }), "(no error)");
+    EXPECT_EQ(errorOf<Error>([&] { store.tcourses.SaveToFile(dataFile("Courses.xml")); }), "(no error)");
     EXPECT_FALSE(fs::exists(dataFile("Courses.xml")));
 }
 
@@ -187,7 +178,7 @@ TEST_F(DataFiles, SaveErrorsLeaveTheOldFileAndThePendingChange)
         store.tcategories.Edit();
         store.tcategoriesCategories->setAsString("Chang\u00e9");
         c.prepare();
-        EXPECT_EQ(errorOf([&] { store.tcategories.SaveToFile(c.path); }),
+        EXPECT_EQ(errorOf<Error>([&] { store.tcategories.SaveToFile(c.path); }),
                   kCreateError + c.path + "\". " + c.systemText);
         EXPECT_EQ(store.tcategories.State(), DataSetState::dsEdit);
         EXPECT_TRUE(store.tcategories.Modified());
@@ -220,7 +211,7 @@ TEST_F(DataFiles, AFailedWriteIsReportedAndLeavesTheOldFile)
     struct rlimit small = old;
     small.rlim_cur = 100;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string error = errorOf([&] { store.tcategories.SaveToFile(target); });
+    const std::string error = errorOf<Error>([&] { store.tcategories.SaveToFile(target); });
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -264,7 +255,7 @@ TEST_F(DataFiles, OpenErrorsCloseTheTableWhichReopensWithItsOldContent)
         store.tcategories.Append();
         store.tcategoriesCategories->setAsString("Avant");
         store.tcategories.Post();
-        EXPECT_EQ(errorOf([&] { store.tcategories.LoadFromFile(c.path); }), kOpenError + c.path + "\". " + c.systemText);
+        EXPECT_EQ(errorOf<Error>([&] { store.tcategories.LoadFromFile(c.path); }), kOpenError + c.path + "\". " + c.systemText);
         EXPECT_FALSE(store.tcategories.Active());
         store.tcategories.setActive(true);
         EXPECT_EQ(column(store.tcategories), std::vector<std::string>{"Avant"});
@@ -276,7 +267,7 @@ TEST_F(DataFiles, ErrorsNameTheExpandedPath)
     Tdm store(tmp.path() + "/");
     const std::string cwd = fs::current_path().string();
     fs::current_path(tmp.path());
-    const std::string error = errorOf([&] { store.tcategories.LoadFromFile("Data/../Data//Absent.xml"); });
+    const std::string error = errorOf<Error>([&] { store.tcategories.LoadFromFile("Data/../Data//Absent.xml"); });
     fs::current_path(cwd);
     EXPECT_EQ(error, kOpenError + dataFile("Absent.xml") + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable");
 }
@@ -309,9 +300,9 @@ TEST_F(DataFiles, PacketErrorsCloseTheTableAndReopeningFailsAgain)
         writeBytes(dataFile("File.xml"), c.bytes);
         Tdm store(tmp.path() + "/");
         TClientDataSet& table = c.products ? store.tproduits : store.tcategories;
-        EXPECT_EQ(errorOf([&] { table.LoadFromFile(dataFile("File.xml")); }), c.error);
+        EXPECT_EQ(errorOf<Error>([&] { table.LoadFromFile(dataFile("File.xml")); }), c.error);
         EXPECT_FALSE(table.Active());
-        EXPECT_EQ(errorOf([&] { table.setActive(true); }), c.error);
+        EXPECT_EQ(errorOf<Error>([&] { table.setActive(true); }), c.error);
         EXPECT_FALSE(table.Active());
     }
 }
@@ -389,7 +380,7 @@ TEST_F(DataFiles, StartUpLoadsEachFileOnItsOwn)
         putFixture("courses_history.xml", "Courses.xml");
         Tdm store(tmp.path() + "/");
         std::vector<std::string> errors;
-        store.DataModuleCreate([&](std::exception_ptr error) { errors.push_back(errorOf([&] { std::rethrow_exception(error); })); });
+        store.DataModuleCreate([&](std::exception_ptr error) { errors.push_back(errorOf<Error>([&] { std::rethrow_exception(error); })); });
         EXPECT_EQ(errors, c.errors);
         EXPECT_EQ(store.tcategories.Active(), c.categoriesOpen);
         EXPECT_EQ(store.tproduits.Active(), c.produitsOpen);

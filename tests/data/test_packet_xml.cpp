@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "PacketIO.h"
 #include "PacketTestUtil.h"
+#include "error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,9 @@ void expectSamePacket(const DataPacket& a, const DataPacket& b)
     EXPECT_EQ(a.rows, b.rows);
 }
 
-std::string errorOf(const std::string& bytes)
+std::string readError(const std::string& bytes)
 {
-    try {
-        readPacket(bytes);
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return errorOf<DatabaseError>([&] { readPacket(bytes); });
 }
 
 } // namespace
@@ -264,7 +260,7 @@ TEST(XmlPacketReading, MalformedPacketsRaiseTheirErrors)
         {"<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>", "Invalid field type."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf(c.bytes), c.error) << c.bytes;
+        EXPECT_EQ(readError(c.bytes), c.error) << c.bytes;
 }
 
 TEST(XmlPacketReading, SkippedPrologueAndSeparateClosingTags)

@@ -16,16 +16,6 @@ namespace {
 
 class Editing : public ::testing::Test, protected DataStoreFixture {};
 
-std::string errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 TEST_F(Editing, HistoryOfInsertsChangeAndDeleteGivesStatusesAndLog)
 {
     addCategory("Fruits");
@@ -92,9 +82,9 @@ TEST_F(Editing, ErrorsCarryTheTableNameAndChangeNothing)
     addCategory("Fruits");
     TClientDataSet& t = store.tcategories;
     const auto logBefore = flatLog(t);
-    EXPECT_EQ(errorOf([&] { t.Post(); }), "tcategories: " + notEditing); // Post right after Post
-    EXPECT_EQ(errorOf([&] { store.tcategoriesCategories->setAsString("X"); }), "tcategories: " + notEditing);
-    EXPECT_EQ(errorOf([&] { store.tcourses.Delete(); }), "tcourses: " + empty);
+    EXPECT_EQ(errorOf<DatabaseError>([&] { t.Post(); }), "tcategories: " + notEditing); // Post right after Post
+    EXPECT_EQ(errorOf<DatabaseError>([&] { store.tcategoriesCategories->setAsString("X"); }), "tcategories: " + notEditing);
+    EXPECT_EQ(errorOf<DatabaseError>([&] { store.tcourses.Delete(); }), "tcourses: " + empty);
     EXPECT_EQ(flatLog(t), logBefore);
     EXPECT_THAT(categories(), ElementsAre("Fruits"));
 
@@ -109,10 +99,10 @@ TEST_F(Editing, ErrorsCarryTheTableNameAndChangeNothing)
         {"CheckBrowseMode", [&] { c.CheckBrowseMode(); }},
     };
     for (const auto& [name, operation] : onClosed)
-        EXPECT_EQ(errorOf(operation), "tcourses: " + closed) << name;
-    EXPECT_EQ(errorOf([&] { c.Post(); }), "tcourses: " + notEditing);
-    EXPECT_EQ(errorOf([&] { store.tcoursesQte->setAsString("1"); }), "tcourses: " + notEditing);
-    EXPECT_EQ(errorOf([&] { c.Cancel(); }), "(no error)");
+        EXPECT_EQ(errorOf<DatabaseError>(operation), "tcourses: " + closed) << name;
+    EXPECT_EQ(errorOf<DatabaseError>([&] { c.Post(); }), "tcourses: " + notEditing);
+    EXPECT_EQ(errorOf<DatabaseError>([&] { store.tcoursesQte->setAsString("1"); }), "tcourses: " + notEditing);
+    EXPECT_EQ(errorOf<DatabaseError>([&] { c.Cancel(); }), "(no error)");
     EXPECT_EQ(c.State(), DataSetState::dsInactive);
 }
 
@@ -276,12 +266,12 @@ TEST_F(Editing, NumberErrorLeavesThePendingRowAsItWas)
 {
     TClientDataSet& t = store.tcourses;
     t.Append();
-    EXPECT_EQ(errorOf([&] { store.tcoursesQte->setAsString("1.5"); }),
+    EXPECT_EQ(errorOf<DatabaseError>([&] { store.tcoursesQte->setAsString("1.5"); }),
               "'1.5' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Qte'");
     EXPECT_FALSE(t.Modified());
     EXPECT_TRUE(store.tcoursesQte->IsNull());
     store.tcoursesQte->setAsString("1,5");
-    EXPECT_EQ(errorOf([&] { store.tcoursesQte->setAsString("abc"); }),
+    EXPECT_EQ(errorOf<DatabaseError>([&] { store.tcoursesQte->setAsString("abc"); }),
               "'abc' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Qte'");
     EXPECT_DOUBLE_EQ(store.tcoursesQte->AsFloat(), 1.5);
 }

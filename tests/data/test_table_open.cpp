@@ -20,16 +20,6 @@ FieldDef text(const std::string& name, int width) { return FieldDef::text(name, 
 FieldDef money(const std::string& name) { return FieldDef::number(name, true); }
 FieldDef number(const std::string& name) { return FieldDef::number(name); }
 
-std::string errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const DatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 TEST_F(Opening, PacketsThatDoNotFitTheFieldsAreRefused)
 {
     struct Case {
@@ -48,10 +38,10 @@ TEST_F(Opening, PacketsThatDoNotFitTheFieldsAreRefused)
          "tproduits: Type inad\u00e9quat pour le champ 'Produits', attendu : String actuel : Integer"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { store.tproduits.openFromPacket(DataPacket::withoutHistory(c.fields, {})); }), c.error) << c.what;
+        EXPECT_EQ(errorOf<DatabaseError>([&] { store.tproduits.openFromPacket(DataPacket::withoutHistory(c.fields, {})); }), c.error) << c.what;
         EXPECT_FALSE(store.tproduits.Active()) << c.what;
         // The refused packet is what the next open reads again.
-        EXPECT_EQ(errorOf([&] { store.tproduits.setActive(true); }), c.error) << c.what;
+        EXPECT_EQ(errorOf<DatabaseError>([&] { store.tproduits.setActive(true); }), c.error) << c.what;
     }
 }
 
@@ -137,7 +127,7 @@ TEST_F(Opening, RawBytesAreReadAtTheNextOpen)
     t.setClosedPacketBytes("hello");
     EXPECT_FALSE(t.Active());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(errorOf([&] { t.setActive(true); }), "Mismatch in datapacket.");
+        EXPECT_EQ(errorOf<DatabaseError>([&] { t.setActive(true); }), "Mismatch in datapacket.");
         EXPECT_FALSE(t.Active());
     }
     t.setClosedPacketBytes("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"

@@ -2,9 +2,8 @@
 // A running main window over a copy of the fixture Data folder: the program
 // folder is a temporary folder that is also the working folder, French number
 // settings, message boxes answered and error boxes recorded by the test.
-#include "Collation.h"
-#include "FormatSettings.h"
 #include "Udm.h"
+#include "pinned_settings.h"
 
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
@@ -32,8 +31,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
-        filbrac::setCollationLocale("fr_FR");
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(folder.path());
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
@@ -103,6 +100,7 @@ protected:
     static QString total() { return frmprincipal->Label4->text(); }
     static QString reminder() { return frmprincipal->Label6->text(); }
 
+    filbrac::test::PinnedSettings settings;
     QTemporaryDir folder;
     QString oldCurrent;
     std::unique_ptr<filbrac::ui::ApplicationObjects> objects;

@@ -1,5 +1,6 @@
 // The main window's layout: frame, controls where the design puts them, their
 // looks, the grids' columns and the tab order.
+#include "layout_support.h"
 #include "mainwindow_test_support.h"
 
 #include "TilePanel.h"
@@ -13,38 +14,7 @@
 
 using filbrac::dm;
 using namespace filbrac::ui;
-
-namespace {
-
-struct Placement {
-    const char* name;
-    QWidget* control;
-    QWidget* container;
-    QRect geometry;   // in the container's client area
-    QString text;
-};
-
-// Geometry relative to the container's client area (a tile panel's client starts inside its frame).
-QRect clientGeometry(const QWidget* control)
-{
-    QRect r = control->geometry();
-    if (qobject_cast<const TilePanel*>(control->parentWidget()))
-        r.translate(-TilePanel::frameSize, -TilePanel::frameSize);
-    return r;
-}
-
-QString textOf(QWidget* w)
-{
-    if (auto* b = qobject_cast<QPushButton*>(w))
-        return b->text();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return g->title();
-    return {};
-}
-
-} // namespace
+using filbrac::test::expectPlacements;
 
 TEST_F(MainWindowTest, WindowFrameIsFixedWithMinimiseAndCloseOnly)
 {
@@ -67,7 +37,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheDesignPutsThem)
 {
     start();
     auto* w = frmprincipal;
-    const Placement table[] = {
+    expectPlacements({
         {"GroupBox1", w->GroupBox1, w, {12, 8, 561, 289}, QStringLiteral("  S\u00e9lection des articles  ")},
         {"DBLookupComboBox1", w->DBLookupComboBox1, w->GroupBox1, {20, 54, 201, 26}, {}},
         {"BitBtn1", w->BitBtn1, w->GroupBox1, {277, 56, 108, 25}, QStringLiteral(" Infos")},
@@ -94,14 +64,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheDesignPutsThem)
         {"Button10", w->Button10, w->Panel5, {24, 24, 180, 25}, QStringLiteral("Imprimer la liste")},
         {"Button11", w->Button11, w->Panel5, {24, 63, 180, 25}, QStringLiteral("Quitter le programme")},
         {"Image2", w->Image2, w, {592, 680, 233, 65}, {}},
-    };
-    for (const Placement& p : table) {
-        SCOPED_TRACE(p.name);
-        ASSERT_NE(p.control, nullptr);
-        EXPECT_EQ(p.control->parentWidget(), p.container);
-        EXPECT_EQ(clientGeometry(p.control), p.geometry);
-        EXPECT_EQ(textOf(p.control), p.text);
-    }
+    });
     EXPECT_FALSE(w->Button7->isVisible());
     EXPECT_FALSE(w->Image1->pixmap().isNull());
     EXPECT_FALSE(w->Image2->pixmap().isNull());

@@ -14,6 +14,7 @@
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "pinned_settings.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -89,8 +90,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
-        filbrac::setCollationLocale("fr_FR");
         QCoreApplication::setApplicationName(QStringLiteral("Filbrac"));
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(folder.path());
@@ -103,7 +102,6 @@ protected:
     {
         setErrorSink(nullptr);
         QDir::setCurrent(oldCurrent);
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
     }
 
     std::string programFolder() const { return (folder.path() + u'/').toStdString(); }
@@ -152,6 +150,7 @@ protected:
         return files;
     }
 
+    filbrac::test::PinnedSettings settings;
     QTemporaryDir folder;
     QString oldCurrent;
     std::vector<std::string> log;

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        edit = new TDBEdit;
+        edit = adopt(new TDBEdit);
     }
     void bind(filbrac::TDataSource& source, const char* field)
     {

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        grid = new TDBGrid;
+        grid = adopt(new TDBGrid);
         grid->setOptions(dgEditing | dgTitles | dgColumnResize | dgTabs | dgConfirmDelete | dgCancelOnExit
                          | dgTitleClick | dgTitleHotTrack);
         grid->setColumns({TColumn{.fieldName = "Produits", .titleCaption = "Articles", .width = 270},

@@ -23,7 +23,7 @@ protected:
         data->tproduits.Post();
         data->tcategories.First();
 
-        chooser = new TDBLookupComboBox;
+        chooser = adopt(new TDBLookupComboBox);
         chooser->setListSource(&data->dscategories);
         chooser->setListField("Categories");
         chooser->setKeyField("Categories");

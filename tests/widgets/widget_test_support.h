@@ -3,15 +3,16 @@
 // program folder, French number settings, a shown window with one spare line
 // edit to move the focus to, and the error and message boxes captured.
 #include "ClientDataSet.h"
-#include "Collation.h"
 #include "ErrorBox.h"
 #include "Field.h"
-#include "FormatSettings.h"
 #include "MessageBoxes.h"
 #include "Udm.h"
+#include "pinned_settings.h"
+#include "qt_printers.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -29,8 +30,6 @@ class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
-        filbrac::setCollationLocale("fr_FR");
         data = std::make_unique<filbrac::Tdm>(folder.path().toStdString() + "/");
         filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
         filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
@@ -45,10 +44,22 @@ protected:
 
     void TearDown() override
     {
+        for (const QPointer<QWidget>& w : adopted)
+            if (w && !w->parent())
+                delete w.data();
         window.reset();   // widgets leave their links before the store goes
         data.reset();
         filbrac::ui::setErrorSink(nullptr);
         filbrac::ui::setMessageBoxResponder(nullptr);
+    }
+
+    // A widget made before the test knows whether it will show it: deleted at
+    // the end unless show() gave it to the window.
+    template <class W>
+    W* adopt(W* widget)
+    {
+        adopted.emplace_back(widget);
+        return widget;
     }
 
     // Adds the widget above the spare line edit, shows the window and waits for it.
@@ -92,19 +103,16 @@ protected:
         return field->displayText(data->tcourses.valueAt(row, *field));
     }
 
+    filbrac::test::PinnedSettings settings;
     QTemporaryDir folder;
     std::unique_ptr<filbrac::Tdm> data;
     std::unique_ptr<QWidget> window;
     QVBoxLayout* layout = nullptr;
     QLineEdit* other = nullptr;
+    std::vector<QPointer<QWidget>> adopted;
     std::vector<QString> errors;
     std::vector<filbrac::ui::MessageBoxRequest> questions;
     filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Ok;
 };
 
 } // namespace widgettest
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE

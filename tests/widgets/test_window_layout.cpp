@@ -1,0 +1,81 @@
+// The layout builders' accessible names and the group box's accessible tree.
+#include "Pictures.h"
+#include "WindowLayout.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace filbrac::ui;
+
+namespace {
+
+QString nameOf(QObject* object)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no interface)");
+}
+
+TEST(WindowLayout, CaptionsLoseAccessKeyMarksAndSurroundingBlanks)
+{
+    const struct {
+        const char* caption;
+        const char* name;
+    } cases[] = {
+        {"&Nom du r\u00e9pertoire :", "Nom du r\u00e9pertoire :"},
+        {"  Ma liste de courses  ", "Ma liste de courses"},
+        {"Pierre && Fils", "Pierre & Fils"},
+        {"Fin&", "Fin&"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(accessibleCaption(QString::fromUtf8(c.caption)), QString::fromUtf8(c.name)) << c.caption;
+}
+
+TEST(WindowLayout, ControlsWithoutCaptionAreNamedAfterTheirLabel)
+{
+    QWidget window;
+    QLabel* label = makeLabel(&window, QStringLiteral("&Cat\u00e9gories : "), {0, 0}, blueText, true, false);
+    auto* grid = new QTableView(&window);
+    nameAfterLabel(grid, label);
+    EXPECT_EQ(label->buddy(), grid);
+    EXPECT_EQ(nameOf(grid), QStringLiteral("Cat\u00e9gories :"));
+
+    QPushButton* button = makeButton(&window, QStringLiteral(" &Infos"), {0, 30, 80, 25});
+    EXPECT_EQ(nameOf(button), QStringLiteral("Infos"));
+    QLabel* picture = makePicture(&window, trolleyPicture, {0, 60, 50, 50},
+                                  QStringLiteral("Caddie de courses"));
+    EXPECT_EQ(nameOf(picture), QStringLiteral("Caddie de courses"));
+}
+
+// A hidden control is left out of the box's children until it is shown.
+TEST(WindowLayout, GroupBoxesExposeOnlyTheControlsTheyShow)
+{
+    QWidget window;
+    QGroupBox* box = makeGroupBox(&window, QStringLiteral("  Ma liste de courses  "), {0, 0, 300, 200});
+    QPushButton* shown = makeButton(box, QStringLiteral("Modifier"), {10, 20, 80, 25});
+    QPushButton* hidden = makeButton(box, QString(), {10, 50, 80, 25});
+    hidden->hide();
+    window.show();
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Grouping);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Ma liste de courses"));
+    ASSERT_EQ(iface->childCount(), 1);
+    EXPECT_EQ(iface->child(0)->object(), shown);
+    EXPECT_EQ(iface->indexOfChild(QAccessible::queryAccessibleInterface(hidden)), -1);
+    EXPECT_EQ(iface->child(1), nullptr);
+
+    hidden->show();
+    ASSERT_EQ(iface->childCount(), 2);
+    EXPECT_EQ(iface->indexOfChild(QAccessible::queryAccessibleInterface(hidden)), 1);
+}
+
+} // namespace
