@@ -6,6 +6,7 @@
 
 #include "PacketTestUtil.h"
 #include "TempFolder.h"
+#include "pinned_settings.h"
 #include "table_test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::vector<std::string> entries(const std::string& folder)
 
 TEST(StarterData, LaidBelowMissingFoldersAndLoadedByTheDataStore)
 {
-    FrenchSettings french;
+    PinnedSettings french;
     TempFolder tmp;
     const std::string programFolder = tmp / "share/filbrac/";
     ASSERT_TRUE(layStarterData(programFolder + "Data"));
