@@ -11,6 +11,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TilePanel.h"
+#include "Ureport.h"
 #include "WindowLayout.h"
 #include "WrappedButton.h"
 
@@ -284,7 +285,11 @@ void Tfrmprincipal::Button1Click() {}
 void Tfrmprincipal::Button2Click() {}
 void Tfrmprincipal::Button8Click() {}
 void Tfrmprincipal::Button9Click() {}
-void Tfrmprincipal::Button10Click() {}
+
+void Tfrmprincipal::Button10Click()
+{
+    frmreport->RLReport1->Preview();
+}
 
 void Tfrmprincipal::Button11Click()
 {
