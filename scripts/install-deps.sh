@@ -10,6 +10,7 @@ PACKAGES=(
   libpugixml-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils
+  cups cups-bsd cups-client printer-driver-cups-pdf
   hyperfine time
   fonts-wine fonts-liberation2 fonts-dejavu-core
   locales

@@ -84,17 +84,20 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PreparedPages> pages)
 PreviewWindow* PreviewWindow::open(std::shared_ptr<const PreparedPages> pages)
 {
     auto* preview = new PreviewWindow(std::move(pages));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        preview->resize(preview->size().boundedTo(available.size() * 9 / 10));
-        QRect frame = preview->frameGeometry();
-        frame.moveCenter(available.center());
-        preview->move(frame.topLeft());
-    }
-    if (lastClosedMaximised().value_or(true))
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        preview->resize(preview->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    if (lastClosedMaximised().value_or(true)) {
         preview->showMaximized();
-    else
+    } else {
         preview->show();
+        // Centred once shown: the tool bar may have widened the window.
+        if (screen) {
+            QRect frame = preview->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            preview->move(frame.topLeft());
+        }
+    }
     preview->activateWindow();
     return preview;
 }
