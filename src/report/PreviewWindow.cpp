@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -59,7 +60,6 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PreparedPages> pages)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
-    m_printer.setDocName(m_pages->jobTitle);
     m_printer.setPageSize(QPageSize(m_pages->paperMillimetres, QPageSize::Millimeter));
     m_printer.setPageOrientation(m_pages->orientation);
 
@@ -76,7 +76,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PreparedPages> pages)
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status);
 
-    resize(900, 700);
+    resize(1000, 760);
     relayout();
     updateNavigation();
 }
@@ -85,18 +85,21 @@ PreviewWindow* PreviewWindow::open(std::shared_ptr<const PreparedPages> pages)
 {
     auto* preview = new PreviewWindow(std::move(pages));
     QScreen* screen = QGuiApplication::primaryScreen();
+    auto centre = [preview, screen] {
+        if (!screen)
+            return;
+        QRect frame = preview->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        preview->move(frame.topLeft());
+    };
     if (screen)
         preview->resize(preview->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    centre();   // where it returns to from maximised
     if (lastClosedMaximised().value_or(true)) {
         preview->showMaximized();
     } else {
         preview->show();
-        // Centred once shown: the tool bar may have widened the window.
-        if (screen) {
-            QRect frame = preview->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            preview->move(frame.topLeft());
-        }
+        centre();   // again once shown: the tool bar may have widened the window
     }
     preview->activateWindow();
     return preview;
@@ -139,6 +142,19 @@ void PreviewWindow::createActions()
     m_close = action(t.close, {QKeySequence(Qt::Key_Escape)});
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     m_find = action(t.find, QKeySequence::keyBindings(QKeySequence::Find));
+
+    // Short faces keep the whole tool bar on screen; the full text stays the
+    // tool tip and what a screen reader announces.
+    QStyle* look = style();
+    m_first->setIcon(look->standardIcon(QStyle::SP_MediaSkipBackward));
+    m_prior->setIcon(look->standardIcon(QStyle::SP_MediaSeekBackward));
+    m_next->setIcon(look->standardIcon(QStyle::SP_MediaSeekForward));
+    m_last->setIcon(look->standardIcon(QStyle::SP_MediaSkipForward));
+    m_save->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), look->standardIcon(QStyle::SP_DialogSaveButton)));
+    m_print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    m_close->setIcon(look->standardIcon(QStyle::SP_DialogCloseButton));
+    m_zoomOut->setIconText(QStringLiteral("\u2212"));
+    m_zoomIn->setIconText(QStringLiteral("+"));
     m_findNext = action(t.findNext, QKeySequence::keyBindings(QKeySequence::FindNext));
 }
 
@@ -147,6 +163,7 @@ void PreviewWindow::createToolBar()
     const ReportTexts& t = reportTexts();
     QToolBar* bar = addToolBar(t.previewTitle);
     bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setAccessibleName(t.previewTitle);
 
     bar->addAction(m_first);
@@ -199,6 +216,9 @@ void PreviewWindow::createToolBar()
     bar->addAction(m_save);
     bar->addAction(m_print);
     bar->addAction(m_close);
+    for (QAction* a : bar->actions())
+        if (QWidget* button = bar->widgetForAction(a); button && !a->text().isEmpty() && !a->isSeparator())
+            button->setAccessibleName(a->text());
 }
 
 double PreviewWindow::scaleFor(ZoomMode mode) const
@@ -353,6 +373,9 @@ void PreviewWindow::print()
 {
     if (QPrinterInfo::availablePrinters().isEmpty())
         filbrac::ui::messageDlg(reportTexts().print, reportTexts().noPrinter, {filbrac::ui::MsgButton::Ok});
+    // The dialog names its PDF file after the document; the job title holds a
+    // path and a colon, so the file gets a plain name. printTo() sets the title back.
+    m_printer.setDocName(QStringLiteral("Liste de courses"));
     QPrintDialog dialog(&m_printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                       | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize
