@@ -18,7 +18,6 @@ ProgressWindow::ProgressWindow(int steps)
     const ReportTexts& texts = reportTexts();
     setObjectName(QStringLiteral("reportProgress"));
     setWindowTitle(texts.progressTitle);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
 
     m_stepText = new QLabel(texts.preparing, this);
     m_bar = new QProgressBar(this);
