@@ -5,6 +5,7 @@
 #include "PreviewWindow.h"
 #include "ReportTexts.h"
 #include "Ureport.h"
+#include "WrappedButton.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -63,6 +64,33 @@ TEST_F(PrintFromMainWindow, ThePrintButtonOpensAPreviewOfTheList)
     EXPECT_EQ(printedProducts(*open[0]->pages()), (std::vector<QString>{"Pommes", "Poires"}));
     EXPECT_EQ(fileBytes("Courses.xml"), before);
     EXPECT_TRUE(frmprincipal->isEnabled());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PrintFromMainWindow, AQuantityStillBeingTypedIsPrintedAndNotSaved)
+{
+    start();
+    auto* w = frmprincipal;
+    addLine("Poires", 1, 2);
+    const QByteArray before = fileBytes("Courses.xml");
+    const QString totalBefore = total();
+    QTest::keyClick(w->DBLookupComboBox1, Qt::Key_F);
+    const QRect pommes = w->DBGrid2->visualRect(w->DBGrid2->model()->index(1, 0));
+    QTest::mouseClick(w->DBGrid2->viewport(), Qt::LeftButton, {}, pommes.center());
+    QTest::mouseClick(w->Button3, Qt::LeftButton);
+    ASSERT_TRUE(w->DBGrid1->editorMode());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+
+    QTest::mouseClick(w->Button10, Qt::LeftButton);
+    const auto open = frmreport->RLReport1->openPreviews();
+    ASSERT_EQ(open.size(), 1u);
+    const auto& texts = open[0]->pages()->pages[0].texts;
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[3].text, QStringLiteral("4"));
+    EXPECT_EQ(texts[4].text, QStringLiteral("Pommes"));
+    EXPECT_EQ(filbrac::dm->tcourses.State(), filbrac::DataSetState::dsBrowse);
+    EXPECT_EQ(fileBytes("Courses.xml"), before);
+    EXPECT_EQ(total(), totalBefore);   // the total is not recomputed
     EXPECT_TRUE(errors.empty());
 }
 
