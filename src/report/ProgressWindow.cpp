@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace filbrac::report {
 
-ProgressWindow::ProgressWindow(int steps)
+ProgressWindow::ProgressWindow()
     : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     const ReportTexts& texts = reportTexts();
@@ -21,8 +23,7 @@ ProgressWindow::ProgressWindow(int steps)
 
     m_stepText = new QLabel(texts.preparing, this);
     m_bar = new QProgressBar(this);
-    m_bar->setRange(0, steps);
-    m_bar->setValue(0);
+    setSteps(0);
     m_bar->setAccessibleName(texts.progressTitle);
     m_cancel = new QPushButton(texts.cancel, this);
     m_cancel->setAccessibleName(texts.cancel);
@@ -39,6 +40,12 @@ ProgressWindow::ProgressWindow(int steps)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void ProgressWindow::setSteps(int steps)
+{
+    m_bar->setRange(0, std::max(steps, 1));   // a range of 0 would show a busy bar
+    m_bar->setValue(0);
 }
 
 void ProgressWindow::step(int page)

@@ -12,7 +12,10 @@ namespace filbrac::report {
 class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ProgressWindow(int steps);
+    ProgressWindow();
+
+    // The number of lines to come, once the table's pending change has ended.
+    void setSteps(int steps);
 
     // One more line printed, on page `page` (from 1).
     void step(int page);

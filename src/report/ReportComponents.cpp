@@ -114,9 +114,7 @@ bool TRLReport::prepare()
     FlagScope busy(m_preparing);
     m_pages.reset();
 
-    filbrac::TClientDataSet* table = DataSource ? DataSource->DataSet() : nullptr;
-    const bool open = table && table->Active();
-    ProgressWindow progress(open ? table->RecordCount() : 0);
+    ProgressWindow progress;
     progress.show();
     InputGuard guard(&progress);
 
@@ -152,6 +150,7 @@ void TRLReport::walk(PreparedPages& pages, ProgressWindow& progress)
     if (!table || !table->Active() || !Band)
         return;   // a closed table has no rows
     table->First();
+    progress.setSteps(table->RecordCount());
 
     const int bottom = pages.designSize.height() - MarginPixels;
     int lineTop = bottom;   // forces the first page open

@@ -150,7 +150,9 @@ TEST_F(ReportTest, AClosedTableGivesOneBlankPage)
 
 TEST_F(ReportTest, TheProgressWindowCountsLinesAndPages)
 {
-    addLines(60);
+    addLines(59);
+    data->tcourses.Append();   // a new line still being typed counts once it is posted
+    data->tcoursesProduits->setAsString("Cerises");
     std::vector<QString> steps;
     int barMaximum = -1, barValueAtLast = -1;
     QString title, button;
