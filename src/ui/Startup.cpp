@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "ProgramFolder.h"
+#include "ReportTexts.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Uprincipal.h"
@@ -208,6 +209,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     // The report host is a plain widget: without a parent, so it stays a window of its own.
     createWindow(frmreport, nullptr, destroyers);
     created("frmreport");
+    guarded([] { frmreport->bindDataStore(); });
     createWindow(frmapropos, frmprincipal, destroyers);
     created("frmapropos");
 }
@@ -232,6 +234,7 @@ int runFilbrac(QApplication& app, const StartupOptions& options)
     try {
         applyLocale(options.locale);
         installQtTranslations(app, options.locale);
+        filbrac::report::setReportLanguage(options.locale);
         setupFonts(app);
         ApplicationObjects objects(options.programFolder, options.observer);
         objects.showMainWindow();

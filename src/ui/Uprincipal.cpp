@@ -17,6 +17,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TilePanel.h"
+#include "Ureport.h"
 #include "WindowLayout.h"
 #include "WrappedButton.h"
 
@@ -313,7 +314,10 @@ void Tfrmprincipal::Button9Click()
     frmrestauration->exec();
 }
 
-void Tfrmprincipal::Button10Click() {}
+void Tfrmprincipal::Button10Click()
+{
+    frmreport->RLReport1->Preview();
+}
 
 void Tfrmprincipal::Button11Click()
 {

@@ -1,0 +1,76 @@
+#include "Errors.h"
+
+#include "PagePrinting.h"
+
+#include "PagePainter.h"
+#include "PreparedPages.h"
+#include "ReportTexts.h"
+
+#include <QPageRanges>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace filbrac::report {
+
+std::vector<int> selectedPages(const QPrinter& printer, int pageCount, int currentPage)
+{
+    std::vector<int> chosen;
+    auto add = [&](int from, int to) {
+        for (int p = std::max(from, 1); p <= std::min(to, pageCount); ++p)
+            chosen.push_back(p);
+    };
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        add(currentPage, currentPage);
+        break;
+    case QPrinter::PageRange:
+        for (const QPageRanges::Range& range : printer.pageRanges().toRangeList())
+            add(range.from, range.to);
+        break;
+    default:
+        add(1, pageCount);
+    }
+    return chosen;
+}
+
+void printPages(QPrinter& printer, const PreparedPages& pages, int currentPage)
+{
+    const std::vector<int> chosen = selectedPages(printer, pages.pageCount(), currentPage);
+    if (chosen.empty())
+        return;   // a range outside the report prints nothing
+    printer.setDocName(pages.jobTitle);
+    printer.setPageSize(QPageSize(pages.paperMillimetres, QPageSize::Millimeter));
+    printer.setPageOrientation(pages.orientation);
+    printer.setFullPage(true);   // positions are measured from the paper's corner, not the printable area
+
+    // Copies the printer cannot make itself are printed here.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    const bool collate = printer.collateCopies();
+    std::vector<int> sequence;
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            sequence.insert(sequence.end(), chosen.begin(), chosen.end());
+    } else {
+        for (int p : chosen)
+            sequence.insert(sequence.end(), std::size_t(copies), p);
+    }
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw filbrac::Error(reportTexts().printFailed.toStdString());
+    const double scale = printer.resolution() / designPixelsPerInch;
+    const QRectF sheet(0, 0, pages.designSize.width() * scale, pages.designSize.height() * scale);
+    bool first = true;
+    for (int p : sequence) {
+        if (!first && !printer.newPage())
+            throw filbrac::Error(reportTexts().printFailed.toStdString());
+        first = false;
+        drawPage(painter, pages, p - 1, sheet);
+    }
+    if (!painter.end())
+        throw filbrac::Error(reportTexts().printFailed.toStdString());
+}
+
+} // namespace filbrac::report
