@@ -30,6 +30,9 @@ Qt::Alignment toQt(filbrac::Alignment a)
     }
 }
 
+// The grid scrolls to a moving cursor at most this often: about one display frame.
+constexpr int followIntervalMs = 16;
+
 char32_t firstCodePoint(const QString& text)
 {
     const auto ucs4 = text.toUcs4();
@@ -103,6 +106,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
     m_model = new DataSetModel(this);
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
+    // The headers heed the cell selection only to highlight their sections,
+    // which the grid never does; heeding it repainted a title on every row
+    // move. The indicator's marker is refreshed through the model instead.
+    QObject::disconnect(selectionModel(), nullptr, horizontalHeader(), nullptr);
+    QObject::disconnect(selectionModel(), nullptr, verticalHeader(), nullptr);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -131,6 +139,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
             [this](QWidget* old, QWidget* now) { onFocusChanged(old, now); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { positionEditor(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { positionEditor(); });
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_followTimer, &QTimer::timeout, this, [this] { followCurrent(); });
 
     applyOptions();
     changeEvent(nullptr);
@@ -292,18 +303,53 @@ bool TDBGrid::setSelectedField(filbrac::TField* field)
     return true;
 }
 
-void TDBGrid::syncCurrent()
+void TDBGrid::syncCurrent(bool coalesce)
 {
     const int row = m_model->currentRow();
+    m_shownRow = row;
     if (row < 0 || m_model->columnCount() == 0) {
+        m_followTimer.stop();
         selectionModel()->clear();
         positionEditor();
         return;
     }
     const QModelIndex index = m_model->index(row, m_col);
+    // The view's own scroll on a current-cell change would run once per row
+    // while the table walks; the grid scrolls itself below. Hidden, the view
+    // only notes to scroll when shown, which it must still do.
+    const bool autoScroll = hasAutoScroll();
+    if (isVisible())
+        setAutoScroll(false);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index);
+    setAutoScroll(autoScroll);
+    if (coalesce && (m_followTimer.isActive() || (m_lastFollow.isValid() && m_lastFollow.elapsed() < followIntervalMs))) {
+        if (!m_followTimer.isActive())
+            m_followTimer.start(int(std::max<qint64>(0, followIntervalMs - m_lastFollow.elapsed())));
+        positionEditor();
+        return;
+    }
+    followCurrent();
+}
+
+void TDBGrid::followCurrent()
+{
+    m_followTimer.stop();
+    m_lastFollow.start();
+    const int row = m_model->currentRow();
+    if (row >= 0 && m_model->columnCount() > 0)
+        scrollTo(m_model->index(row, m_col));
     positionEditor();
+}
+
+void TDBGrid::updateRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const int top = rowViewportPosition(row);
+    const int height = rowHeight(row);
+    if (top + height < 0 || top > viewport()->height())
+        return;
+    viewport()->update(QRect(0, top, viewport()->width(), height));
 }
 
 // --- the in-place editor -------------------------------------------------------
@@ -773,8 +819,10 @@ void TDBGrid::dataSetScrolled(int)
     if (!m_startingEdit)
         closeEditor();
     m_model->refreshMarker();
-    viewport()->update();
-    syncCurrent();
+    // Only the rows the cursor left and reached change their looks.
+    updateRow(m_shownRow);
+    syncCurrent(true);
+    updateRow(m_shownRow);
 }
 
 void TDBGrid::recordChanged(filbrac::TField* field)

@@ -7,11 +7,13 @@
 #include "DataLink.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFlags>
 #include <QFont>
 #include <QList>
 #include <QString>
 #include <QTableView>
+#include <QTimer>
 
 #include <optional>
 
@@ -135,7 +137,12 @@ private:
     void rebuildColumns();
     void applyOptions();
     void applyColumnWidths();
-    void syncCurrent();
+    // Makes the table's current row the grid's current cell. The view scrolls
+    // to it at once, or with `coalesce` at most once per display frame while
+    // the table's cursor moves faster than that.
+    void syncCurrent(bool coalesce = false);
+    void followCurrent();
+    void updateRow(int row);
     void positionEditor();
 
     bool isEditable(int column) const;
@@ -170,6 +177,9 @@ private:
     bool m_editorModified = false;
     bool m_startingEdit = false;   // our own Edit() is running: keep the editor
     bool m_inLeave = false;
+    int m_shownRow = -1;            // the row last made current in the view
+    QTimer m_followTimer;           // a scroll to the current row still due
+    QElapsedTimer m_lastFollow;
 };
 
 } // namespace filbrac::ui

@@ -346,6 +346,28 @@ TEST_F(DBGridTest, TheCurrentRowFollowsTheTableAndClicksMoveTheTable)
     EXPECT_EQ(table().RecNo(), 4);
 }
 
+// A table walking faster than the screen refreshes: the grid's current row is
+// exact at every step, and the view scrolls to it once the event loop runs.
+TEST_F(DBGridTest, AFastWalkKeepsTheCurrentRowExactAndTheViewCatchesUp)
+{
+    for (int i = 0; i < 80; ++i)
+        addLine("Article " + std::to_string(i), "1", "1");
+    show(grid);
+    auto shown = [&](int row) {
+        return grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0)));
+    };
+    table().First();
+    QTest::qWait(40);
+    table().MoveBy(40);   // a single move after a quiet spell scrolls at once
+    EXPECT_TRUE(shown(40));
+
+    for (table().First(); !table().Eof(); table().Next())
+        ASSERT_EQ(grid->currentIndex().row(), table().RecNo());
+    EXPECT_EQ(grid->currentIndex().row(), 79);
+    QTRY_VERIFY(shown(79));
+    EXPECT_FALSE(shown(0));
+}
+
 TEST_F(DBGridTest, ColumnsShowTitlesWidthsAndTexts)
 {
     addLine("Pommes", "12,5", "1,5");
