@@ -3,6 +3,7 @@
 // their XML name, the two readers behind readPacket, and the XML writer over
 // rows held elsewhere.
 #include "DataPacket.h"
+#include "RowStore.h"
 
 #include <string>
 #include <string_view>
@@ -22,10 +23,16 @@ const FieldTypeInfo* findFieldType(std::string_view xmlName);
 bool looksLikeBinaryPacket(std::string_view bytes);
 DataPacket readXmlPacket(std::string_view bytes);
 DataPacket readBinaryPacket(std::string_view bytes);
+// The same readers, straight into flat storage. The XML reader parses the
+// bytes in place: they are left overwritten.
+StoredPacket readXmlPacketInPlace(std::string& bytes);
+StoredPacket readBinaryPacketStored(std::string_view bytes);
+// Recognises the form, as readPacket does; XML bytes are left overwritten.
+StoredPacket readPacketInPlace(std::string& bytes);
 
 // Checks that every change log entry names slots the packet holds and a
 // known kind of change (the mismatch error otherwise).
-void validateChangeLog(const DataPacket& packet);
+void validateChangeLog(const std::vector<ChangeLogEntry>& changeLog, std::size_t slots);
 
 // Raises the error of a packet whose structure is not a data packet's.
 [[noreturn]] void throwPacketMismatch();
@@ -36,8 +43,7 @@ void validateChangeLog(const DataPacket& packet);
 struct PacketView {
     const std::vector<FieldDef>* fields = nullptr;
     const std::vector<ChangeLogEntry>* changeLog = nullptr;
-    const std::vector<Row>* rows = nullptr;
-    const std::vector<std::uint8_t>* rowStates = nullptr;
+    const RowStore* rows = nullptr;
     // Leave out the rows whose status is not visible and write no status:
     // a table without a change log keeps only its visible rows.
     bool visibleRowsOnly = false;

@@ -137,6 +137,26 @@ class XmlPacketReader {
 public:
     explicit XmlPacketReader(bool utf8) : m_utf8(utf8) {}
 
+    // An attribute's value as stored ANSI bytes, straight into a slot: a
+    // decoded text is never longer than its raw form.
+    void storeText(const char* raw, RowStore& rows, std::size_t slot, std::size_t column) const
+    {
+        const std::size_t length = std::strlen(raw);
+        const char* amp = static_cast<const char*>(std::memchr(raw, '&', length));
+        if (!amp && (!m_utf8 || isAscii(std::string_view(raw, length)))) {
+            char* out = rows.textRoom(length);
+            std::memcpy(out, raw, length);
+            rows.commitText(slot, column, length);
+            return;
+        }
+        if (!m_utf8) {
+            char* out = rows.textRoom(length);
+            rows.commitText(slot, column, static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, out) - out));
+            return;
+        }
+        rows.setText(slot, column, text(raw));
+    }
+
     // An attribute's value as stored ANSI bytes.
     void decodeText(const char* raw, std::string& out) const
     {
@@ -147,7 +167,8 @@ public:
             return;
         }
         if (!m_utf8) {
-            decodeAnsi(raw, raw + length, amp, out);
+            out.resize(length);
+            out.resize(static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, out.data()) - out.data()));
             return;
         }
         std::string decoded;
@@ -162,28 +183,22 @@ public:
         return out;
     }
 
-    Value number(const char* raw) const
+    std::optional<double> number(const char* raw) const
     {
         double fast;
         if (plainNumber(raw, fast))
             return fast;
-        std::optional<double> n;
         if (std::strchr(raw, '&'))
-            n = parsePacketNumber(text(raw));
-        else
-            n = parsePacketNumber(raw);
-        if (!n)
-            return Value{};
-        return *n;
+            return parsePacketNumber(text(raw));
+        return parsePacketNumber(raw);
     }
 
 private:
-    // The ANSI text with its references decoded, in place of `out`: each
-    // reference gives one byte, so the text only shrinks.
-    void decodeAnsi(const char* p, const char* end, const char* amp, std::string& out) const
+    // The ANSI text with its references decoded into `o`, which has room for
+    // the raw text: each reference gives one byte, so the text only shrinks.
+    // Returns the end of what was written.
+    static char* decodeAnsi(const char* p, const char* end, const char* amp, char* o)
     {
-        out.resize(static_cast<std::size_t>(end - p));
-        char* o = out.data();
         while (amp) {
             std::memcpy(o, p, static_cast<std::size_t>(amp - p));
             o += amp - p;
@@ -206,8 +221,7 @@ private:
             amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
         }
         std::memcpy(o, p, static_cast<std::size_t>(end - p));
-        o += end - p;
-        out.resize(static_cast<std::size_t>(o - out.data()));
+        return o + (end - p);
     }
 
     // The UTF-8 text with its references decoded; `amp` is its first '&' or null.
@@ -416,21 +430,16 @@ double integerInRange(std::string_view type, double d)
     return d;
 }
 
-void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, const char* raw, Value& out)
+void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, const char* raw, RowStore& rows,
+               std::size_t slot, std::size_t column)
 {
-    switch (kind) {
-    case ValueKind::Text:
-        reader.decodeText(raw, out.emplace<std::string>());
-        return;
-    case ValueKind::Number:
-        out = reader.number(raw);
-        return;
-    case ValueKind::Integer:
-        out = reader.number(raw);
-        if (auto* d = std::get_if<double>(&out))
-            *d = integerInRange(def.xmlType, *d);
+    if (kind == ValueKind::Text) {
+        reader.storeText(raw, rows, slot, column);
         return;
     }
+    const std::optional<double> n = reader.number(raw);
+    if (n)
+        rows.setNumber(slot, column, kind == ValueKind::Integer ? integerInRange(def.xmlType, *n) : *n);
 }
 
 std::uint8_t readRowState(const XmlPacketReader& reader, const char* raw)
@@ -443,23 +452,24 @@ std::uint8_t readRowState(const XmlPacketReader& reader, const char* raw)
 
 } // namespace
 
-DataPacket readXmlPacket(std::string_view bytes)
+StoredPacket readXmlPacketInPlace(std::string& bytes)
 {
     std::size_t start = 0;
-    const bool bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    const bool bom = bytes.size() >= 3 && std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF";
     if (bom)
         start = 3;
     while (start < bytes.size() && isSkippable(static_cast<unsigned char>(bytes[start])))
         ++start;
     if (start >= bytes.size() || bytes[start] != '<')
         throwPacketMismatch();
-    const std::string_view body = bytes.substr(start);
+    const std::string_view body = std::string_view(bytes).substr(start);
     const bool utf8 = bom || (equalsIgnoringCase(declaredEncoding(body), "UTF-8") && isValidUtf8(bytes));
     const XmlPacketReader reader(utf8);
+    const std::size_t byteCount = bytes.size();
 
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(body.data(), body.size(), pugi::parse_minimal, pugi::encoding_utf8);
+        doc.load_buffer_inplace(bytes.data() + start, body.size(), pugi::parse_minimal, pugi::encoding_utf8);
     if (!parsed)
         throwPacketMismatch();
     checkChildText(doc);
@@ -477,7 +487,7 @@ DataPacket readXmlPacket(std::string_view bytes)
     checkChildText(fieldsNode);
     const pugi::xml_node rowData = requiredChild(root, "ROWDATA");
 
-    DataPacket packet;
+    StoredPacket packet;
     std::vector<std::string> rawNames;
     for (pugi::xml_node f = fieldsNode.child("FIELD"); f; f = f.next_sibling("FIELD")) {
         ReadField field = readFieldDef(reader, f);
@@ -493,6 +503,13 @@ DataPacket readXmlPacket(std::string_view bytes)
     std::vector<ValueKind> kinds;
     for (const FieldDef& def : packet.fields)
         kinds.push_back(valueKindOf(def));
+    std::size_t rowCount = 0;
+    for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling())
+        ++rowCount;
+    RowStore& rows = packet.rows;
+    rows.reset(columns);
+    // Texts never outgrow the bytes they were read from.
+    rows.reserve(rowCount, byteCount);
     for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
         if (rowNode.type() != pugi::node_element) {
             for (const char* p = rowNode.value(); *p; ++p)
@@ -502,7 +519,7 @@ DataPacket readXmlPacket(std::string_view bytes)
         }
         if (std::strcmp(rowNode.name(), "ROW") != 0)
             continue;
-        Row& row = packet.rows.emplace_back(columns);
+        const std::size_t slot = rows.addSlot(0);
         std::uint8_t state = 0;
         std::fill(seen.begin(), seen.end(), 0);
         std::size_t expected = 0; // attributes usually follow the field order
@@ -524,14 +541,20 @@ DataPacket readXmlPacket(std::string_view bytes)
             if (column == columns || seen[column])
                 continue;
             seen[column] = 1;
-            readValue(reader, packet.fields[column], kinds[column], a.value(), row[column]);
+            readValue(reader, packet.fields[column], kinds[column], a.value(), rows, slot, column);
             expected = column + 1;
         }
-        packet.rowStates.push_back(state);
+        rows.statuses()[slot] = state;
     }
 
-    validateChangeLog(packet);
+    validateChangeLog(packet.changeLog, rows.size());
     return packet;
+}
+
+DataPacket readXmlPacket(std::string_view bytes)
+{
+    std::string copy(bytes);
+    return dataPacket(readXmlPacketInPlace(copy));
 }
 
 } // namespace filbrac
