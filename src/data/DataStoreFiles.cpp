@@ -188,11 +188,18 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Writes the bytes, flushes them to disk and puts the file in the target's
-    // place; raises the file-creation error (and leaves the target) on failure.
-    void commit(std::string_view bytes)
+    // Adds bytes to the temporary file; raises the file-creation error on failure.
+    void write(std::string_view bytes)
     {
-        if (!writeAll(m_fd, bytes) || ::fsync(m_fd) != 0)
+        if (!writeAll(m_fd, bytes))
+            throwCreateError(m_target, errno);
+    }
+
+    // Flushes what was written to disk and puts the file in the target's
+    // place; raises the file-creation error (and leaves the target) on failure.
+    void commit()
+    {
+        if (::fsync(m_fd) != 0)
             throwCreateError(m_target, errno);
         if (m_keepMode)
             ::fchmod(m_fd, m_mode);
@@ -250,7 +257,11 @@ void TClientDataSet::SaveToFile(const std::string& path)
     ReplacementFile file(fullPath);
     const bool xml = hasXmlExtension(fullPath);
     CheckBrowseMode();
-    file.commit(xml ? writeXmlPacket(packetView()) : writeBinaryPacket(packet()));
+    if (xml)
+        writeXmlPacket(packetView(), [&file](std::string_view piece) { file.write(piece); });
+    else
+        file.write(writeBinaryPacket(packet()));
+    file.commit();
 }
 
 void Tdm::DataModuleCreate()

@@ -5,6 +5,7 @@
 #include "DataPacket.h"
 #include "RowStore.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,9 @@ struct PacketView {
 };
 // The same bytes as writeXmlPacket of the packet the view stands for.
 std::string writeXmlPacket(const PacketView& view);
+// The same bytes again, handed to the sink piece by piece, so that a save
+// never holds the whole text.
+using XmlSink = std::function<void(std::string_view)>;
+void writeXmlPacket(const PacketView& view, const XmlSink& sink);
 
 } // namespace filbrac

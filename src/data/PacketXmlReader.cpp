@@ -137,24 +137,27 @@ class XmlPacketReader {
 public:
     explicit XmlPacketReader(bool utf8) : m_utf8(utf8) {}
 
-    // An attribute's value as stored ANSI bytes, straight into a slot: a
-    // decoded text is never longer than its raw form.
-    void storeText(const char* raw, RowStore& rows, std::size_t slot, std::size_t column) const
+    // An attribute's value as stored ANSI bytes, decoded where it lies in the
+    // parsed bytes (`base`), which the store then keeps: a decoded text is
+    // never longer than its raw form.
+    void storeText(char* raw, std::string_view base, RowStore& rows, std::size_t slot, std::size_t column) const
     {
-        const std::size_t length = std::strlen(raw);
+        if (raw < base.data() || raw >= base.data() + base.size()) {
+            rows.setText(slot, column, text(raw)); // not in the parsed bytes
+            return;
+        }
+        std::size_t length = std::strlen(raw);
         const char* amp = static_cast<const char*>(std::memchr(raw, '&', length));
         if (!amp && (!m_utf8 || isAscii(std::string_view(raw, length)))) {
-            char* out = rows.textRoom(length);
-            std::memcpy(out, raw, length);
-            rows.commitText(slot, column, length);
-            return;
+            // As it is.
+        } else if (!m_utf8) {
+            length = static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, raw) - raw);
+        } else {
+            const std::string decoded = text(raw);
+            std::memcpy(raw, decoded.data(), decoded.size());
+            length = decoded.size();
         }
-        if (!m_utf8) {
-            char* out = rows.textRoom(length);
-            rows.commitText(slot, column, static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, out) - out));
-            return;
-        }
-        rows.setText(slot, column, text(raw));
+        rows.setSourceText(slot, column, static_cast<std::size_t>(raw - base.data()), length);
     }
 
     // An attribute's value as stored ANSI bytes.
@@ -195,12 +198,12 @@ public:
 
 private:
     // The ANSI text with its references decoded into `o`, which has room for
-    // the raw text: each reference gives one byte, so the text only shrinks.
-    // Returns the end of what was written.
+    // the raw text and may be the raw text itself: each reference gives one
+    // byte, so the text only shrinks. Returns the end of what was written.
     static char* decodeAnsi(const char* p, const char* end, const char* amp, char* o)
     {
         while (amp) {
-            std::memcpy(o, p, static_cast<std::size_t>(amp - p));
+            std::memmove(o, p, static_cast<std::size_t>(amp - p));
             o += amp - p;
             std::uint32_t cp = 0;
             const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
@@ -220,7 +223,7 @@ private:
             }
             amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
         }
-        std::memcpy(o, p, static_cast<std::size_t>(end - p));
+        std::memmove(o, p, static_cast<std::size_t>(end - p));
         return o + (end - p);
     }
 
@@ -374,8 +377,16 @@ ReadField readFieldDef(const XmlPacketReader& reader, const pugi::xml_node& node
 
 std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const char* raw)
 {
-    const std::string text = reader.text(raw);
+    // Digits and blanks read the same in either encoding: only references
+    // need decoding, and a long history is not copied for nothing.
+    std::string decoded;
+    std::string_view text(raw);
+    if (text.find('&') != std::string_view::npos) {
+        decoded = reader.text(raw);
+        text = decoded;
+    }
     std::vector<std::uint32_t> numbers;
+    numbers.reserve(text.size() / 4);
     std::size_t i = 0;
     while (i < text.size()) {
         if (isSkippable(static_cast<unsigned char>(text[i]))) {
@@ -385,7 +396,7 @@ std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const c
         std::size_t end = i;
         while (end < text.size() && !isSkippable(static_cast<unsigned char>(text[end])))
             ++end;
-        const auto n = parseUnsigned(std::string_view(text).substr(i, end - i));
+        const auto n = parseUnsigned(text.substr(i, end - i));
         if (!n || *n > std::numeric_limits<std::uint32_t>::max())
             throwPacketMismatch();
         numbers.push_back(static_cast<std::uint32_t>(*n));
@@ -430,11 +441,11 @@ double integerInRange(std::string_view type, double d)
     return d;
 }
 
-void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, const char* raw, RowStore& rows,
-               std::size_t slot, std::size_t column)
+void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, char* raw, std::string_view base,
+               RowStore& rows, std::size_t slot, std::size_t column)
 {
     if (kind == ValueKind::Text) {
-        reader.storeText(raw, rows, slot, column);
+        reader.storeText(raw, base, rows, slot, column);
         return;
     }
     const std::optional<double> n = reader.number(raw);
@@ -465,7 +476,6 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
     const std::string_view body = std::string_view(bytes).substr(start);
     const bool utf8 = bom || (equalsIgnoringCase(declaredEncoding(body), "UTF-8") && isValidUtf8(bytes));
     const XmlPacketReader reader(utf8);
-    const std::size_t byteCount = bytes.size();
 
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
@@ -508,8 +518,7 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
         ++rowCount;
     RowStore& rows = packet.rows;
     rows.reset(columns);
-    // Texts never outgrow the bytes they were read from.
-    rows.reserve(rowCount, byteCount);
+    rows.reserve(rowCount, 0);
     for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
         if (rowNode.type() != pugi::node_element) {
             for (const char* p = rowNode.value(); *p; ++p)
@@ -541,13 +550,17 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
             if (column == columns || seen[column])
                 continue;
             seen[column] = 1;
-            readValue(reader, packet.fields[column], kinds[column], a.value(), rows, slot, column);
+            // The buffer is ours and parsed in place, so its values may be rewritten.
+            readValue(reader, packet.fields[column], kinds[column], const_cast<char*>(a.value()), bytes, rows,
+                      slot, column);
             expected = column + 1;
         }
         rows.statuses()[slot] = state;
     }
 
     validateChangeLog(packet.changeLog, rows.size());
+    doc.reset();
+    rows.adoptSource(std::move(bytes));
     return packet;
 }
 

@@ -285,16 +285,31 @@ void appendFieldDef(std::string& out, const FieldDef& field, const std::string& 
 }
 
 // The output, grown ahead of the writes: rows go through a raw cursor, as
-// appending piece by piece would cost more than the formatting itself.
+// appending piece by piece would cost more than the formatting itself. With
+// a sink, the buffer keeps its size and hands each full piece on instead.
 class OutputBuffer {
 public:
-    explicit OutputBuffer(std::size_t estimate) { m_text.resize(estimate); }
+    explicit OutputBuffer(std::size_t estimate, const XmlSink* sink = nullptr) : m_sink(sink)
+    {
+        m_text.resize(estimate);
+    }
     // Where to write next, with room for n bytes; pass the end to done().
     char* room(std::size_t n)
     {
-        if (m_size + n > m_text.size())
-            m_text.resize(std::max(m_text.size() * 2, m_size + n));
+        if (m_size + n > m_text.size()) {
+            flush();
+            if (m_size + n > m_text.size())
+                m_text.resize(std::max(m_text.size() * 2, m_size + n));
+        }
         return m_text.data() + m_size;
+    }
+    // Hands what is written to the sink, if there is one.
+    void flush()
+    {
+        if (!m_sink || m_size == 0)
+            return;
+        (*m_sink)(std::string_view(m_text.data(), m_size));
+        m_size = 0;
     }
     void done(char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
     void append(std::string_view text) { done(put(room(text.size()), text)); }
@@ -305,6 +320,7 @@ public:
     }
 
 private:
+    const XmlSink* m_sink;
     std::string m_text;
     std::size_t m_size = 0;
 };
@@ -399,18 +415,32 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
     }
 }
 
-} // namespace
-
-std::string writeXmlPacket(const PacketView& view)
+void writePacket(OutputBuffer& out, const PacketView& view)
 {
     const std::vector<std::string> rowNames = rowAttributeNames(*view.fields);
-    OutputBuffer out(estimatedSize(view));
     out.append(metadata(*view.fields, rowNames));
     writeChangeLog(out, *view.changeLog);
     out.append("/></METADATA><ROWDATA>");
     writeRows(out, view, rowNames);
     out.append("</ROWDATA></DATAPACKET>");
+}
+
+} // namespace
+
+std::string writeXmlPacket(const PacketView& view)
+{
+    OutputBuffer out(estimatedSize(view));
+    writePacket(out, view);
     return out.take();
+}
+
+void writeXmlPacket(const PacketView& view, const XmlSink& sink)
+{
+    // Small enough to stay in cache and never to fault in fresh pages.
+    constexpr std::size_t kPiece = 256 * 1024;
+    OutputBuffer out(std::min(kPiece, estimatedSize(view)), &sink);
+    writePacket(out, view);
+    out.flush();
 }
 
 std::string writeXmlPacket(const DataPacket& packet)

@@ -19,7 +19,8 @@ std::size_t prefixSize(std::size_t length)
 } // namespace
 
 RowStore::RowStore(const RowStore& other)
-    : m_columns(other.m_columns), m_cells(other.m_cells), m_kinds(other.m_kinds), m_statuses(other.m_statuses)
+    : m_columns(other.m_columns), m_cells(other.m_cells), m_kinds(other.m_kinds), m_statuses(other.m_statuses),
+      m_source(other.m_source)
 {
     growArena(other.m_arenaUsed);
     if (other.m_arenaUsed)
@@ -81,6 +82,18 @@ void RowStore::commitText(std::size_t slot, std::size_t column, std::size_t leng
     m_cells[at(slot, column)] = m_arenaUsed;
     m_kinds[at(slot, column)] = Text;
     m_arenaUsed += m_pendingPrefix + length;
+}
+
+void RowStore::adoptSource(std::string bytes)
+{
+    m_source = std::move(bytes);
+    for (const SourceCopy& copy : m_pendingSourceCopies) {
+        char* out = textRoom(copy.length);
+        std::memcpy(out, m_source.data() + copy.offset, copy.length);
+        const std::size_t slot = copy.cell / m_columns;
+        commitText(slot, copy.cell - slot * m_columns, copy.length);
+    }
+    m_pendingSourceCopies.clear();
 }
 
 void RowStore::setValue(std::size_t slot, std::size_t column, const Value& v)

@@ -1,9 +1,11 @@
 #pragma once
 // A table's row slots in flat arrays: one 8-byte cell per value (the double
-// itself, or where its text starts in the text arena), one kind byte per
-// value (null, text or number), one status byte per slot. A text is kept once
-// as its ANSI bytes after a length prefix; nothing in the arena moves or goes
-// away before reset(), so a table's history costs no heap object per row.
+// itself, or where its text lies), one kind byte per value (null, text or
+// number), one status byte per slot. A text read from a file stays where the
+// reader left it in the file's bytes, which the store keeps; a text stored
+// later goes into an arena as its ANSI bytes after a length prefix. Nothing
+// moves or goes away before reset(), so a table's history costs no heap
+// object per row.
 #include "DataPacket.h"
 
 #include <cstdint>
@@ -45,7 +47,11 @@ public:
     }
     std::size_t appendRow(const Row& row, std::uint8_t status);
 
-    Kind kind(std::size_t slot, std::size_t column) const { return static_cast<Kind>(m_kinds[at(slot, column)]); }
+    Kind kind(std::size_t slot, std::size_t column) const
+    {
+        const std::uint8_t k = m_kinds[at(slot, column)];
+        return k == SourceText ? Text : static_cast<Kind>(k);
+    }
     bool isNull(std::size_t slot, std::size_t column) const { return kind(slot, column) == Null; }
     double number(std::size_t slot, std::size_t column) const
     {
@@ -55,7 +61,10 @@ public:
     }
     std::string_view text(std::size_t slot, std::size_t column) const
     {
-        const char* p = m_arena.get() + m_cells[at(slot, column)];
+        const std::uint64_t cell = m_cells[at(slot, column)];
+        if (m_kinds[at(slot, column)] == SourceText)
+            return {m_source.data() + (cell >> kLengthBits), static_cast<std::size_t>(cell & kMaxSourceLength)};
+        const char* p = m_arena.get() + cell;
         std::size_t length = 0;
         for (int shift = 0;; shift += 7) {
             const auto byte = static_cast<unsigned char>(*p++);
@@ -90,10 +99,30 @@ public:
     char* textRoom(std::size_t maxLength);
     void commitText(std::size_t slot, std::size_t column, std::size_t length);
 
+    // A text that lies in the bytes the store will adopt, at that offset.
+    void setSourceText(std::size_t slot, std::size_t column, std::size_t offset, std::size_t length)
+    {
+        if (length > kMaxSourceLength || offset >= (std::uint64_t{1} << (64 - kLengthBits))) {
+            m_pendingSourceCopies.push_back({at(slot, column), offset, length});
+            return;
+        }
+        m_cells[at(slot, column)] = (static_cast<std::uint64_t>(offset) << kLengthBits) | length;
+        m_kinds[at(slot, column)] = SourceText;
+    }
+    // Keeps the bytes that setSourceText offsets point into.
+    void adoptSource(std::string bytes);
+
     // Keeps only the visible slots, in order, each with status 0.
     void keepVisibleOnly();
 
 private:
+    static constexpr std::uint8_t SourceText = 3;
+    static constexpr int kLengthBits = 24;
+    static constexpr std::uint64_t kMaxSourceLength = (std::uint64_t{1} << kLengthBits) - 1;
+    struct SourceCopy {
+        std::size_t cell, offset, length;
+    };
+
     std::size_t at(std::size_t slot, std::size_t column) const { return slot * m_columns + column; }
     void growArena(std::size_t needed);
 
@@ -106,6 +135,8 @@ private:
     std::size_t m_arenaUsed = 0;
     std::size_t m_arenaCapacity = 0;
     std::size_t m_pendingPrefix = 0;  // prefix bytes kept by the last textRoom
+    std::string m_source;             // the bytes a reader left texts in
+    std::vector<SourceCopy> m_pendingSourceCopies;  // texts too long for a cell
 };
 
 // A packet's content as the readers fill it and the tables keep it.
