@@ -193,6 +193,10 @@ public:
     {
         if (!writeAll(m_fd, bytes))
             throwCreateError(m_target, errno);
+        // Starts the disk write now, while the rest is formatted, so that the
+        // flush in commit() has less left to wait for.
+        ::sync_file_range(m_fd, static_cast<off_t>(m_written), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+        m_written += bytes.size();
     }
 
     // Flushes what was written to disk and puts the file in the target's
@@ -221,6 +225,7 @@ private:
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
+    std::size_t m_written = 0;
     mode_t m_mode = 0;
     bool m_keepMode = false;
     bool m_committed = false;

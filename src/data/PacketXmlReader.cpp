@@ -455,10 +455,28 @@ void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kin
 
 std::uint8_t readRowState(const XmlPacketReader& reader, const char* raw)
 {
+    // Plain digits read the same in either encoding: every row has them.
+    unsigned plain = 0;
+    const char* p = raw;
+    for (; *p >= '0' && *p <= '9' && plain <= 255; ++p)
+        plain = plain * 10 + static_cast<unsigned>(*p - '0');
+    if (*p == '\0' && p != raw && plain <= 255)
+        return static_cast<std::uint8_t>(plain);
     const auto n = parseUnsigned(reader.text(raw));
     if (!n || *n > 255)
         throwPacketMismatch();
     return static_cast<std::uint8_t>(*n);
+}
+
+// Whether an attribute is named `expected`: a strcmp inlined, as every
+// attribute of every row is matched against these short names.
+bool isNamed(const char* name, const std::string& expected)
+{
+    const char* e = expected.c_str();
+    for (; *name == *e; ++name, ++e)
+        if (*name == '\0')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -504,6 +522,7 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
         rawNames.push_back(std::move(field.rawName));
         packet.fields.push_back(std::move(field.def));
     }
+    const std::string kRowState = "RowState";
     if (const pugi::xml_node params = metadata.child("PARAMS"))
         if (const pugi::xml_attribute log = params.attribute("CHANGE_LOG"))
             packet.changeLog = readChangeLog(reader, log.value());
@@ -535,14 +554,14 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
         for (pugi::xml_attribute a = rowNode.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
             std::size_t column = columns;
-            if (expected < columns && std::strcmp(rawNames[expected].c_str(), name) == 0) {
+            if (expected < columns && isNamed(name, rawNames[expected])) {
                 column = expected;
-            } else if (std::strcmp(name, "RowState") == 0) {
+            } else if (isNamed(name, kRowState)) {
                 state = readRowState(reader, a.value());
                 continue;
             } else {
                 for (std::size_t c = 0; c < columns; ++c)
-                    if (std::strcmp(rawNames[c].c_str(), name) == 0) {
+                    if (isNamed(name, rawNames[c])) {
                         column = c;
                         break;
                     }
