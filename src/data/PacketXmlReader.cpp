@@ -154,6 +154,10 @@ public:
             length = static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, raw) - raw);
         } else {
             const std::string decoded = text(raw);
+            if (decoded.size() > length) { // cannot happen: each character gives at most its bytes
+                rows.setText(slot, column, decoded);
+                return;
+            }
             std::memcpy(raw, decoded.data(), decoded.size());
             length = decoded.size();
         }
