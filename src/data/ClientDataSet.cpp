@@ -86,7 +86,14 @@ private:
     // Looked up by the stored bytes without making a string of them.
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const
+        {
+            // FNV-1a, inlined: category names are short and looked up once per row.
+            std::uint64_t h = 14695981039346656037ull;
+            for (const char c : s)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return static_cast<std::size_t>(h);
+        }
     };
     std::vector<std::string> m_keys{std::string()}; // id 0: null
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_idOfText;

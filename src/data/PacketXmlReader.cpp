@@ -532,7 +532,8 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
             packet.changeLog = readChangeLog(reader, log.value());
 
     const std::size_t columns = packet.fields.size();
-    std::vector<unsigned char> seen(columns);
+    // The slot that last gave each column a value: a repeated attribute is ignored.
+    std::vector<std::size_t> seenIn(columns, static_cast<std::size_t>(-1));
     std::vector<ValueKind> kinds;
     for (const FieldDef& def : packet.fields)
         kinds.push_back(valueKindOf(def));
@@ -553,7 +554,6 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
             continue;
         const std::size_t slot = rows.addSlot(0);
         std::uint8_t state = 0;
-        std::fill(seen.begin(), seen.end(), 0);
         std::size_t expected = 0; // attributes usually follow the field order
         for (pugi::xml_attribute a = rowNode.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
@@ -570,9 +570,9 @@ StoredPacket readXmlPacketInPlace(std::string& bytes)
                         break;
                     }
             }
-            if (column == columns || seen[column])
+            if (column == columns || seenIn[column] == slot)
                 continue;
-            seen[column] = 1;
+            seenIn[column] = slot;
             // The buffer is ours and parsed in place, so its values may be rewritten.
             readValue(reader, packet.fields[column], kinds[column], const_cast<char*>(a.value()), bytes, rows,
                       slot, column);

@@ -41,8 +41,10 @@ public:
     std::size_t addSlot(std::uint8_t status)
     {
         m_statuses.push_back(status);
-        m_cells.resize(m_cells.size() + m_columns);
-        m_kinds.resize(m_kinds.size() + m_columns, Null);
+        for (std::size_t c = 0; c < m_columns; ++c) {
+            m_cells.push_back(0);
+            m_kinds.push_back(Null);
+        }
         return m_statuses.size() - 1;
     }
     std::size_t appendRow(const Row& row, std::uint8_t status);
