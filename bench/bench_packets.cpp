@@ -156,8 +156,24 @@ void BM_SavePacketBytes(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-// The save's formatting work: the XML text straight from the table's slots.
+// The save's formatting work as SaveToFile does it: the XML text straight
+// from the table's slots, handed on piece by piece (here to nothing).
 void BM_SaveFormatting(benchmark::State& state)
+{
+    const bool history = state.range(0) != 0;
+    setup(state, history);
+    const std::string path = filePath(history);
+    auto table = productsTable();
+    table->LoadFromFile(path);
+    std::size_t written = 0;
+    for (auto _ : state)
+        writeXmlPacket(table->packetView(), [&written](std::string_view piece) { written += piece.size(); });
+    benchmark::DoNotOptimize(written);
+    std::remove(path.c_str());
+}
+
+// The same text gathered into one string (what packetView() callers get).
+void BM_SaveFormattingToString(benchmark::State& state)
 {
     const bool history = state.range(0) != 0;
     setup(state, history);
@@ -220,5 +236,6 @@ BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteXmlPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePacketBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFormatting)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFormattingToString)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDiskOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
+#include "RowStore.h"
 #include "SlotSequence.h"
 
 #include <algorithm>
@@ -46,13 +47,16 @@ public:
     std::uint32_t idOf(const Value& v)
     {
         const std::string* text = std::get_if<std::string>(&v);
-        if (!text)
-            return 0;
-        if (auto known = m_idOfText.find(*text); known != m_idOfText.end())
+        return text ? idOfText(*text) : 0;
+    }
+    // Id of the order key of a text value.
+    std::uint32_t idOfText(std::string_view text)
+    {
+        if (auto known = m_idOfText.find(text); known != m_idOfText.end())
             return known->second;
         const auto id = static_cast<std::uint32_t>(m_keys.size());
-        m_keys.push_back(orderKey(v));
-        m_idOfText.emplace(*text, id);
+        m_keys.push_back('\x01' + collationKey(std::string(text)));
+        m_idOfText.emplace(std::string(text), id);
         return id;
     }
     const std::string& key(std::uint32_t id) const { return m_keys[id]; }
@@ -79,8 +83,20 @@ public:
     }
 
 private:
+    // Looked up by the stored bytes without making a string of them.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            // FNV-1a, inlined: category names are short and looked up once per row.
+            std::uint64_t h = 14695981039346656037ull;
+            for (const char c : s)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return static_cast<std::size_t>(h);
+        }
+    };
     std::vector<std::string> m_keys{std::string()}; // id 0: null
-    std::unordered_map<std::string, std::uint32_t> m_idOfText;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_idOfText;
 };
 
 const char* tableTypeName(FieldKind kind)
@@ -136,9 +152,9 @@ struct TClientDataSet::Impl {
 
     // Content: the columns follow the packet's field definitions.
     std::vector<FieldDef> defs;
-    std::vector<Row> slots;
-    std::vector<std::uint8_t> statuses;
+    RowStore store;
     std::vector<ChangeLogEntry> log;
+    mutable std::vector<Row> slotRowsCopy;  // slotRows(), for tests and tools
     OrderKeys orderKeys;
     std::vector<std::uint32_t> keyIds; // indexed tables: order key of each visible slot
 
@@ -172,9 +188,11 @@ struct TClientDataSet::Impl {
     bool rangeActive = false;
     std::string rangeKey;
 
-    // Content kept while closed.
-    std::optional<DataPacket> closedPacket;
+    // Content kept while closed: a packet, raw bytes not read yet, or the
+    // error those bytes gave (reading them in place used them up).
+    std::optional<StoredPacket> closedPacket;
     std::optional<std::string> closedBytes;
+    std::optional<std::string> closedError;
 
     std::vector<TDataSource*> sources;
 
@@ -267,7 +285,8 @@ struct TClientDataSet::Impl {
     {
         if (calcSlot != slot) {
             calcSlot = -1;
-            computeCalc(slots[static_cast<std::size_t>(slot)], calcRow);
+            const Row stored = store.row(static_cast<std::size_t>(slot));
+            computeCalc(stored, calcRow);
             calcSlot = slot;
         }
         return calcRow;
@@ -278,7 +297,7 @@ struct TClientDataSet::Impl {
             return calcOfSlot(slot)[static_cast<std::size_t>(field.m_index)];
         if (field.m_defIndex < 0)
             return Value{};
-        return slots[static_cast<std::size_t>(slot)][static_cast<std::size_t>(field.m_defIndex)];
+        return store.value(static_cast<std::size_t>(slot), static_cast<std::size_t>(field.m_defIndex));
     }
     Value pendingField(const TField& field) const
     {
@@ -378,9 +397,7 @@ struct TClientDataSet::Impl {
     }
     int newSlot(std::uint8_t status, std::uint32_t keyId)
     {
-        const int slot = static_cast<int>(slots.size());
-        slots.push_back(pending);
-        statuses.push_back(status);
+        const int slot = static_cast<int>(store.appendRow(pending, status));
         keyIds.push_back(keyId);
         return slot;
     }
@@ -397,11 +414,10 @@ struct TClientDataSet::Impl {
             cur = inView(pos) ? pos : clampDisplay(insertDisplay);
         } else {
             const int old = order.at(cur);
-            const Row& stored = slots[static_cast<std::size_t>(old)];
-            if (stored != pending) {
-                const auto oldStatus = statuses[static_cast<std::size_t>(old)];
+            if (!store.rowEquals(static_cast<std::size_t>(old), pending)) {
+                const auto oldStatus = store.statuses()[static_cast<std::size_t>(old)];
                 const int slot = newSlot(static_cast<std::uint8_t>(rsModified | (oldStatus & rsInserted)), keyId);
-                statuses[static_cast<std::size_t>(old)] = static_cast<std::uint8_t>(oldStatus | rsOriginal);
+                store.statuses()[static_cast<std::size_t>(old)] = static_cast<std::uint8_t>(oldStatus | rsOriginal);
                 log.push_back({static_cast<std::uint32_t>(slot + 1), static_cast<std::uint32_t>(old + 1), ckModify});
                 if (indexed() && key != keyOf(old)) {
                     // A new category goes after the rows that already have it.
@@ -423,46 +439,31 @@ struct TClientDataSet::Impl {
     }
 
     // --- content ---
+    // The table's packet: without a change log only the visible rows travel.
     DataPacket buildPacket() const
     {
         DataPacket p;
         p.fields = defs;
         p.changeLog = log;
-        if (log.empty()) {
-            for (std::size_t s = 0; s < slots.size(); ++s) {
-                if (isVisibleStatus(statuses[s])) {
-                    p.rows.push_back(slots[s]);
-                    p.rowStates.push_back(0);
-                }
-            }
-        } else {
-            p.rows = slots;
-            p.rowStates = statuses;
+        for (std::size_t s = 0; s < store.size(); ++s) {
+            if (log.empty() && !isVisibleStatus(store.statuses()[s]))
+                continue;
+            p.rows.push_back(store.row(s));
+            p.rowStates.push_back(log.empty() ? 0 : store.statuses()[s]);
         }
         return p;
     }
-    // The same packet, its rows moved out of the slots (closing clears them next).
-    DataPacket takePacket()
+    // The same packet, moved out of the table (closing clears it next).
+    StoredPacket takePacket()
     {
-        DataPacket p;
-        p.fields = std::move(defs);
-        p.changeLog = std::move(log);
-        if (p.changeLog.empty()) {
-            for (std::size_t s = 0; s < slots.size(); ++s) {
-                if (isVisibleStatus(statuses[s])) {
-                    p.rows.push_back(std::move(slots[s]));
-                    p.rowStates.push_back(0);
-                }
-            }
-        } else {
-            p.rows = std::move(slots);
-            p.rowStates = std::move(statuses);
-        }
+        StoredPacket p{std::move(defs), std::move(log), std::move(store)};
+        if (p.changeLog.empty())
+            p.rows.keepVisibleOnly();
         return p;
     }
-    DataPacket fieldsPacket() const
+    StoredPacket fieldsPacket() const
     {
-        DataPacket p;
+        StoredPacket p;
         for (const auto& f : self.m_fields) {
             if (f->m_calculated)
                 continue;
@@ -478,13 +479,13 @@ struct TClientDataSet::Impl {
             }
             p.fields.push_back(std::move(def));
         }
+        p.rows.reset(p.fields.size());
         return p;
     }
     void clearContent()
     {
         defs.clear();
-        slots.clear();
-        statuses.clear();
+        store.reset(0);
         log.clear();
         keyIds.clear();
         orderKeys.clear();
@@ -507,6 +508,7 @@ struct TClientDataSet::Impl {
         dropPending();
         closedPacket = takePacket();
         closedBytes.reset();
+        closedError.reset();
         clearContent();
         state = DataSetState::dsInactive;
         notify([](DataLink* l) { l->activeChanged(); });
@@ -515,15 +517,19 @@ struct TClientDataSet::Impl {
     void buildOrder()
     {
         std::vector<int> visible;
-        visible.reserve(slots.size());
-        for (std::size_t s = 0; s < slots.size(); ++s)
-            if (isVisibleStatus(statuses[s]))
+        visible.reserve(store.size());
+        for (std::size_t s = 0; s < store.size(); ++s)
+            if (isVisibleStatus(store.statuses()[s]))
                 visible.push_back(static_cast<int>(s));
         orderKeys.clear();
-        keyIds.assign(slots.size(), 0);
+        keyIds.assign(store.size(), 0);
         if (indexed()) {
-            for (int s : visible)
-                keyIds[static_cast<std::size_t>(s)] = orderKeys.idOf(slots[static_cast<std::size_t>(s)][static_cast<std::size_t>(indexCol)]);
+            const auto column = static_cast<std::size_t>(indexCol);
+            for (int s : visible) {
+                const auto slot = static_cast<std::size_t>(s);
+                if (store.kind(slot, column) == RowStore::Text)
+                    keyIds[slot] = orderKeys.idOfText(store.text(slot, column));
+            }
             visible = sortedByKey(visible);
         }
         order.assign(visible);
@@ -545,12 +551,12 @@ struct TClientDataSet::Impl {
             sorted[next[rankOf(s)]++] = s;
         return sorted;
     }
-    void open(DataPacket&& packet);
+    void open(StoredPacket& packet);
 };
 
 // Takes the packet's content only once every check has passed, so a refused
 // packet is left as it was.
-void TClientDataSet::Impl::open(DataPacket&& packet)
+void TClientDataSet::Impl::open(StoredPacket& packet)
 {
     // Check every field before anything changes.
     std::vector<int> defIndex(self.m_fields.size(), -1);
@@ -582,11 +588,7 @@ void TClientDataSet::Impl::open(DataPacket&& packet)
         self.m_fields[i]->m_defIndex = defIndex[i];
     }
     defs = std::move(packet.fields);
-    slots = std::move(packet.rows);
-    for (Row& row : slots)
-        row.resize(defs.size());
-    statuses = std::move(packet.rowStates);
-    statuses.resize(slots.size(), 0);
+    store = std::move(packet.rows);
     log = std::move(packet.changeLog);
     indexCol = newIndexCol;
     buildOrder();
@@ -676,14 +678,26 @@ void TClientDataSet::setActive(bool active)
         d.close();
         return;
     }
-    // A reading or checking error leaves the bytes or the packet in place, so
+    // A reading or checking error leaves the error or the packet in place, so
     // the next open fails the same way.
-    if (d.closedBytes)
-        d.open(readPacket(*d.closedBytes));
-    else if (d.closedPacket)
-        d.open(std::move(*d.closedPacket));
-    else
-        d.open(d.fieldsPacket());
+    if (d.closedError)
+        throw DatabaseError(*d.closedError);
+    if (d.closedBytes) {
+        std::string bytes = std::move(*d.closedBytes);
+        d.closedBytes.reset();
+        try {
+            d.closedPacket = readPacketInPlace(bytes);
+        } catch (const DatabaseError& e) {
+            d.closedError = e.what();
+            throw;
+        }
+    }
+    if (d.closedPacket) {
+        d.open(*d.closedPacket);
+    } else {
+        StoredPacket fields = d.fieldsPacket();
+        d.open(fields);
+    }
 }
 
 DataSetState TClientDataSet::State() const { return m_impl->state; }
@@ -718,7 +732,7 @@ void TClientDataSet::Edit()
         return;
     }
     CheckBrowseMode();
-    d.pending = d.slots[static_cast<std::size_t>(d.order.at(d.cur))];
+    d.pending = d.store.row(static_cast<std::size_t>(d.order.at(d.cur)));
     d.computeCalc(d.pending, d.pendingCalc);
     d.state = DataSetState::dsEdit;
     d.modified = false;
@@ -763,7 +777,7 @@ void TClientDataSet::Delete()
         d.dropPending();
     const int slot = d.order.at(d.cur);
     const int display = d.cur - d.lo;
-    d.statuses[static_cast<std::size_t>(slot)] |= rsDeleted;
+    d.store.statuses()[static_cast<std::size_t>(slot)] |= rsDeleted;
     d.log.push_back({static_cast<std::uint32_t>(slot + 1), 0, ckDelete});
     d.order.erase(d.cur);
     d.updateBounds();
@@ -780,8 +794,7 @@ void TClientDataSet::EmptyDataSet()
     d.requireOpen();
     d.prepareChange();
     CheckBrowseMode();
-    d.slots.clear();
-    d.statuses.clear();
+    d.store.reset(d.defs.size());
     d.log.clear();
     d.keyIds.clear();
     d.orderKeys.clear();
@@ -1013,32 +1026,35 @@ DataPacket TClientDataSet::packet() const
     const Impl& d = *m_impl;
     if (d.active())
         return d.buildPacket();
+    if (d.closedError)
+        throw DatabaseError(*d.closedError);
     if (d.closedBytes)
         return readPacket(*d.closedBytes);
-    return d.closedPacket ? *d.closedPacket : d.fieldsPacket();
+    return dataPacket(d.closedPacket ? *d.closedPacket : d.fieldsPacket());
 }
 
 void TClientDataSet::openFromPacket(const DataPacket& packet)
-{
-    openFromPacket(DataPacket(packet));
-}
-
-void TClientDataSet::openFromPacket(DataPacket&& packet)
 {
     Impl& d = *m_impl;
     d.prepareChange();
     d.close();
     // Kept first: a packet the fields refuse fails again at the next open.
-    d.closedPacket = std::move(packet);
+    d.closedPacket = storedPacket(packet);
     d.closedBytes.reset();
-    d.open(std::move(*d.closedPacket));
+    d.closedError.reset();
+    d.open(*d.closedPacket);
+}
+
+void TClientDataSet::openFromPacket(DataPacket&& packet)
+{
+    openFromPacket(static_cast<const DataPacket&>(packet));
 }
 
 PacketView TClientDataSet::packetView() const
 {
     const Impl& d = *m_impl;
     d.requireOpen();
-    return PacketView{&d.defs, &d.log, &d.slots, &d.statuses, d.log.empty()};
+    return PacketView{&d.defs, &d.log, &d.store, d.log.empty()};
 }
 
 void TClientDataSet::setClosedPacketBytes(std::string bytes)
@@ -1047,14 +1063,24 @@ void TClientDataSet::setClosedPacketBytes(std::string bytes)
     d.prepareChange();
     d.close();
     d.closedPacket.reset();
+    d.closedError.reset();
     d.closedBytes = std::move(bytes);
 }
 
 // --- history ---
 
-const std::vector<std::uint8_t>& TClientDataSet::slotStatuses() const { return m_impl->statuses; }
+const std::vector<std::uint8_t>& TClientDataSet::slotStatuses() const { return m_impl->store.statuses(); }
 const std::vector<ChangeLogEntry>& TClientDataSet::changeLog() const { return m_impl->log; }
-const std::vector<Row>& TClientDataSet::slotRows() const { return m_impl->slots; }
+
+const std::vector<Row>& TClientDataSet::slotRows() const
+{
+    const RowStore& store = m_impl->store;
+    std::vector<Row>& rows = m_impl->slotRowsCopy;
+    rows.clear();
+    for (std::size_t s = 0; s < store.size(); ++s)
+        rows.push_back(store.row(s));
+    return rows;
+}
 
 // --- bound widgets ---
 

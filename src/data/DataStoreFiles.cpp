@@ -156,11 +156,22 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Writes the bytes, flushes them to disk and puts the file in the target's
-    // place; raises the file-creation error (and leaves the target) on failure.
-    void commit(std::string_view bytes)
+    // Adds bytes to the temporary file; raises the file-creation error on failure.
+    void write(std::string_view bytes)
     {
-        if (!writeAll(m_fd, bytes) || ::fsync(m_fd) != 0)
+        if (!writeAll(m_fd, bytes))
+            throwCreateError(m_target, errno);
+        // Starts the disk write now, while the rest is formatted, so that the
+        // flush in commit() has less left to wait for.
+        ::sync_file_range(m_fd, static_cast<off_t>(m_written), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+        m_written += bytes.size();
+    }
+
+    // Flushes what was written to disk and puts the file in the target's
+    // place; raises the file-creation error (and leaves the target) on failure.
+    void commit()
+    {
+        if (::fsync(m_fd) != 0)
             throwCreateError(m_target, errno);
         if (m_keepMode)
             ::fchmod(m_fd, m_mode);
@@ -182,6 +193,7 @@ private:
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
+    std::size_t m_written = 0;
     mode_t m_mode = 0;
     bool m_keepMode = false;
     bool m_committed = false;
@@ -218,7 +230,11 @@ void TClientDataSet::SaveToFile(const std::string& path)
     ReplacementFile file(fullPath);
     const bool xml = hasXmlExtension(fullPath);
     CheckBrowseMode();
-    file.commit(xml ? writeXmlPacket(packetView()) : writeBinaryPacket(packet()));
+    if (xml)
+        writeXmlPacket(packetView(), [&file](std::string_view piece) { file.write(piece); });
+    else
+        file.write(writeBinaryPacket(packet()));
+    file.commit();
 }
 
 void Tdm::DataModuleCreate(const LoadErrorReporter& report)

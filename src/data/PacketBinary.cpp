@@ -392,7 +392,7 @@ std::string writeBinaryPacket(const DataPacket& packet)
     return w.bytes;
 }
 
-DataPacket readBinaryPacket(std::string_view bytes)
+StoredPacket readBinaryPacketStored(std::string_view bytes)
 {
     Reader r(bytes);
     r.need(kHeaderSize);
@@ -406,7 +406,7 @@ DataPacket readBinaryPacket(std::string_view bytes)
         throwPacketMismatch();
     r.pos = headerSize;
 
-    DataPacket packet;
+    StoredPacket packet;
     std::vector<Column> columns;
     for (std::uint16_t c = 0; c < columnCount; ++c) {
         const std::string name = r.name();
@@ -449,19 +449,22 @@ DataPacket readBinaryPacket(std::string_view bytes)
     const std::size_t bitmapSize = (columns.size() + 7) / 8;
     if (rowCount > r.remaining() / (1 + bitmapSize))
         throwPacketMismatch();
-    packet.rows.reserve(rowCount);
-    packet.rowStates.reserve(rowCount);
+    packet.rows.reset(columns.size());
+    packet.rows.reserve(rowCount, r.remaining());
     for (std::uint32_t i = 0; i < rowCount; ++i) {
-        packet.rowStates.push_back(r.u8());
+        const std::size_t slot = packet.rows.addSlot(r.u8());
         const std::string_view bitmap = r.take(bitmapSize);
-        Row row(columns.size());
         for (std::size_t c = 0; c < columns.size(); ++c)
             if (!(static_cast<unsigned char>(bitmap[c / 8]) & (1 << (c % 8))))
-                row[c] = readValue(r, columns[c]);
-        packet.rows.push_back(std::move(row));
+                packet.rows.setValue(slot, c, readValue(r, columns[c]));
     }
-    validateChangeLog(packet);
+    validateChangeLog(packet.changeLog, packet.rows.size());
     return packet;
+}
+
+DataPacket readBinaryPacket(std::string_view bytes)
+{
+    return dataPacket(readBinaryPacketStored(bytes));
 }
 
 } // namespace filbrac

@@ -3,7 +3,9 @@
 // their XML name, the two readers behind readPacket, and the XML writer over
 // rows held elsewhere.
 #include "DataPacket.h"
+#include "RowStore.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +24,16 @@ const FieldTypeInfo* findFieldType(std::string_view xmlName);
 bool looksLikeBinaryPacket(std::string_view bytes);
 DataPacket readXmlPacket(std::string_view bytes);
 DataPacket readBinaryPacket(std::string_view bytes);
+// The same readers, straight into flat storage. The XML reader parses the
+// bytes in place: they are left overwritten.
+StoredPacket readXmlPacketInPlace(std::string& bytes);
+StoredPacket readBinaryPacketStored(std::string_view bytes);
+// Recognises the form, as readPacket does; XML bytes are left overwritten.
+StoredPacket readPacketInPlace(std::string& bytes);
 
 // Checks that every change log entry names slots the packet holds and a
 // known kind of change (the mismatch error otherwise).
-void validateChangeLog(const DataPacket& packet);
+void validateChangeLog(const std::vector<ChangeLogEntry>& changeLog, std::size_t slots);
 
 // Raises the error of a packet whose structure is not a data packet's.
 [[noreturn]] void throwPacketMismatch();
@@ -36,13 +44,16 @@ void validateChangeLog(const DataPacket& packet);
 struct PacketView {
     const std::vector<FieldDef>* fields = nullptr;
     const std::vector<ChangeLogEntry>* changeLog = nullptr;
-    const std::vector<Row>* rows = nullptr;
-    const std::vector<std::uint8_t>* rowStates = nullptr;
+    const RowStore* rows = nullptr;
     // Leave out the rows whose status is not visible and write no status:
     // a table without a change log keeps only its visible rows.
     bool visibleRowsOnly = false;
 };
 // The same bytes as writeXmlPacket of the packet the view stands for.
 std::string writeXmlPacket(const PacketView& view);
+// The same bytes again, handed to the sink piece by piece, so that a save
+// never holds the whole text.
+using XmlSink = std::function<void(std::string_view)>;
+void writeXmlPacket(const PacketView& view, const XmlSink& sink);
 
 } // namespace filbrac

@@ -26,10 +26,9 @@ void throwInvalidFieldType()
     throw DatabaseError("Invalid field type.");
 }
 
-void validateChangeLog(const DataPacket& packet)
+void validateChangeLog(const std::vector<ChangeLogEntry>& changeLog, std::size_t slots)
 {
-    const std::size_t slots = packet.rows.size();
-    for (const ChangeLogEntry& entry : packet.changeLog) {
+    for (const ChangeLogEntry& entry : changeLog) {
         const bool knownKind = entry.kind == ckInsert || entry.kind == ckModify || entry.kind == ckDelete;
         if (!knownKind || entry.slot == 0 || entry.slot > slots || entry.original > slots)
             throwPacketMismatch();
@@ -41,6 +40,13 @@ DataPacket readPacket(std::string_view bytes)
     if (looksLikeBinaryPacket(bytes))
         return readBinaryPacket(bytes);
     return readXmlPacket(bytes);
+}
+
+StoredPacket readPacketInPlace(std::string& bytes)
+{
+    if (looksLikeBinaryPacket(bytes))
+        return readBinaryPacketStored(bytes);
+    return readXmlPacketInPlace(bytes);
 }
 
 std::string_view embeddedPacket(std::string_view tableName)

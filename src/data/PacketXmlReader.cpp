@@ -137,6 +137,33 @@ class XmlPacketReader {
 public:
     explicit XmlPacketReader(bool utf8) : m_utf8(utf8) {}
 
+    // An attribute's value as stored ANSI bytes, decoded where it lies in the
+    // parsed bytes (`base`), which the store then keeps: a decoded text is
+    // never longer than its raw form.
+    void storeText(char* raw, std::string_view base, RowStore& rows, std::size_t slot, std::size_t column) const
+    {
+        if (raw < base.data() || raw >= base.data() + base.size()) {
+            rows.setText(slot, column, text(raw)); // not in the parsed bytes
+            return;
+        }
+        std::size_t length = std::strlen(raw);
+        const char* amp = static_cast<const char*>(std::memchr(raw, '&', length));
+        if (!amp && (!m_utf8 || isAscii(std::string_view(raw, length)))) {
+            // As it is.
+        } else if (!m_utf8) {
+            length = static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, raw) - raw);
+        } else {
+            const std::string decoded = text(raw);
+            if (decoded.size() > length) { // cannot happen: each character gives at most its bytes
+                rows.setText(slot, column, decoded);
+                return;
+            }
+            std::memcpy(raw, decoded.data(), decoded.size());
+            length = decoded.size();
+        }
+        rows.setSourceText(slot, column, static_cast<std::size_t>(raw - base.data()), length);
+    }
+
     // An attribute's value as stored ANSI bytes.
     void decodeText(const char* raw, std::string& out) const
     {
@@ -147,7 +174,8 @@ public:
             return;
         }
         if (!m_utf8) {
-            decodeAnsi(raw, raw + length, amp, out);
+            out.resize(length);
+            out.resize(static_cast<std::size_t>(decodeAnsi(raw, raw + length, amp, out.data()) - out.data()));
             return;
         }
         std::string decoded;
@@ -162,30 +190,24 @@ public:
         return out;
     }
 
-    Value number(const char* raw) const
+    std::optional<double> number(const char* raw) const
     {
         double fast;
         if (plainNumber(raw, fast))
             return fast;
-        std::optional<double> n;
         if (std::strchr(raw, '&'))
-            n = parsePacketNumber(text(raw));
-        else
-            n = parsePacketNumber(raw);
-        if (!n)
-            return Value{};
-        return *n;
+            return parsePacketNumber(text(raw));
+        return parsePacketNumber(raw);
     }
 
 private:
-    // The ANSI text with its references decoded, in place of `out`: each
-    // reference gives one byte, so the text only shrinks.
-    void decodeAnsi(const char* p, const char* end, const char* amp, std::string& out) const
+    // The ANSI text with its references decoded into `o`, which has room for
+    // the raw text and may be the raw text itself: each reference gives one
+    // byte, so the text only shrinks. Returns the end of what was written.
+    static char* decodeAnsi(const char* p, const char* end, const char* amp, char* o)
     {
-        out.resize(static_cast<std::size_t>(end - p));
-        char* o = out.data();
         while (amp) {
-            std::memcpy(o, p, static_cast<std::size_t>(amp - p));
+            std::memmove(o, p, static_cast<std::size_t>(amp - p));
             o += amp - p;
             std::uint32_t cp = 0;
             const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
@@ -205,9 +227,8 @@ private:
             }
             amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
         }
-        std::memcpy(o, p, static_cast<std::size_t>(end - p));
-        o += end - p;
-        out.resize(static_cast<std::size_t>(o - out.data()));
+        std::memmove(o, p, static_cast<std::size_t>(end - p));
+        return o + (end - p);
     }
 
     // The UTF-8 text with its references decoded; `amp` is its first '&' or null.
@@ -360,8 +381,16 @@ ReadField readFieldDef(const XmlPacketReader& reader, const pugi::xml_node& node
 
 std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const char* raw)
 {
-    const std::string text = reader.text(raw);
+    // Digits and blanks read the same in either encoding: only references
+    // need decoding, and a long history is not copied for nothing.
+    std::string decoded;
+    std::string_view text(raw);
+    if (text.find('&') != std::string_view::npos) {
+        decoded = reader.text(raw);
+        text = decoded;
+    }
     std::vector<std::uint32_t> numbers;
+    numbers.reserve(text.size() / 4);
     std::size_t i = 0;
     while (i < text.size()) {
         if (isSkippable(static_cast<unsigned char>(text[i]))) {
@@ -371,7 +400,7 @@ std::vector<ChangeLogEntry> readChangeLog(const XmlPacketReader& reader, const c
         std::size_t end = i;
         while (end < text.size() && !isSkippable(static_cast<unsigned char>(text[end])))
             ++end;
-        const auto n = parseUnsigned(std::string_view(text).substr(i, end - i));
+        const auto n = parseUnsigned(text.substr(i, end - i));
         if (!n || *n > std::numeric_limits<std::uint32_t>::max())
             throwPacketMismatch();
         numbers.push_back(static_cast<std::uint32_t>(*n));
@@ -416,50 +445,63 @@ double integerInRange(std::string_view type, double d)
     return d;
 }
 
-void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, const char* raw, Value& out)
+void readValue(const XmlPacketReader& reader, const FieldDef& def, ValueKind kind, char* raw, std::string_view base,
+               RowStore& rows, std::size_t slot, std::size_t column)
 {
-    switch (kind) {
-    case ValueKind::Text:
-        reader.decodeText(raw, out.emplace<std::string>());
-        return;
-    case ValueKind::Number:
-        out = reader.number(raw);
-        return;
-    case ValueKind::Integer:
-        out = reader.number(raw);
-        if (auto* d = std::get_if<double>(&out))
-            *d = integerInRange(def.xmlType, *d);
+    if (kind == ValueKind::Text) {
+        reader.storeText(raw, base, rows, slot, column);
         return;
     }
+    const std::optional<double> n = reader.number(raw);
+    if (n)
+        rows.setNumber(slot, column, kind == ValueKind::Integer ? integerInRange(def.xmlType, *n) : *n);
 }
 
 std::uint8_t readRowState(const XmlPacketReader& reader, const char* raw)
 {
+    // Plain digits read the same in either encoding: every row has them.
+    unsigned plain = 0;
+    const char* p = raw;
+    for (; *p >= '0' && *p <= '9' && plain <= 255; ++p)
+        plain = plain * 10 + static_cast<unsigned>(*p - '0');
+    if (*p == '\0' && p != raw && plain <= 255)
+        return static_cast<std::uint8_t>(plain);
     const auto n = parseUnsigned(reader.text(raw));
     if (!n || *n > 255)
         throwPacketMismatch();
     return static_cast<std::uint8_t>(*n);
 }
 
+// Whether an attribute is named `expected`: a strcmp inlined, as every
+// attribute of every row is matched against these short names.
+bool isNamed(const char* name, const std::string& expected)
+{
+    const char* e = expected.c_str();
+    for (; *name == *e; ++name, ++e)
+        if (*name == '\0')
+            return true;
+    return false;
+}
+
 } // namespace
 
-DataPacket readXmlPacket(std::string_view bytes)
+StoredPacket readXmlPacketInPlace(std::string& bytes)
 {
     std::size_t start = 0;
-    const bool bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    const bool bom = bytes.size() >= 3 && std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF";
     if (bom)
         start = 3;
     while (start < bytes.size() && isSkippable(static_cast<unsigned char>(bytes[start])))
         ++start;
     if (start >= bytes.size() || bytes[start] != '<')
         throwPacketMismatch();
-    const std::string_view body = bytes.substr(start);
+    const std::string_view body = std::string_view(bytes).substr(start);
     const bool utf8 = bom || (equalsIgnoringCase(declaredEncoding(body), "UTF-8") && isValidUtf8(bytes));
     const XmlPacketReader reader(utf8);
 
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(body.data(), body.size(), pugi::parse_minimal, pugi::encoding_utf8);
+        doc.load_buffer_inplace(bytes.data() + start, body.size(), pugi::parse_minimal, pugi::encoding_utf8);
     if (!parsed)
         throwPacketMismatch();
     checkChildText(doc);
@@ -477,22 +519,30 @@ DataPacket readXmlPacket(std::string_view bytes)
     checkChildText(fieldsNode);
     const pugi::xml_node rowData = requiredChild(root, "ROWDATA");
 
-    DataPacket packet;
+    StoredPacket packet;
     std::vector<std::string> rawNames;
     for (pugi::xml_node f = fieldsNode.child("FIELD"); f; f = f.next_sibling("FIELD")) {
         ReadField field = readFieldDef(reader, f);
         rawNames.push_back(std::move(field.rawName));
         packet.fields.push_back(std::move(field.def));
     }
+    const std::string kRowState = "RowState";
     if (const pugi::xml_node params = metadata.child("PARAMS"))
         if (const pugi::xml_attribute log = params.attribute("CHANGE_LOG"))
             packet.changeLog = readChangeLog(reader, log.value());
 
     const std::size_t columns = packet.fields.size();
-    std::vector<unsigned char> seen(columns);
+    // The slot that last gave each column a value: a repeated attribute is ignored.
+    std::vector<std::size_t> seenIn(columns, static_cast<std::size_t>(-1));
     std::vector<ValueKind> kinds;
     for (const FieldDef& def : packet.fields)
         kinds.push_back(valueKindOf(def));
+    std::size_t rowCount = 0;
+    for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling())
+        ++rowCount;
+    RowStore& rows = packet.rows;
+    rows.reset(columns);
+    rows.reserve(rowCount, 0);
     for (pugi::xml_node rowNode = rowData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
         if (rowNode.type() != pugi::node_element) {
             for (const char* p = rowNode.value(); *p; ++p)
@@ -502,36 +552,45 @@ DataPacket readXmlPacket(std::string_view bytes)
         }
         if (std::strcmp(rowNode.name(), "ROW") != 0)
             continue;
-        Row& row = packet.rows.emplace_back(columns);
+        const std::size_t slot = rows.addSlot(0);
         std::uint8_t state = 0;
-        std::fill(seen.begin(), seen.end(), 0);
         std::size_t expected = 0; // attributes usually follow the field order
         for (pugi::xml_attribute a = rowNode.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
             std::size_t column = columns;
-            if (expected < columns && std::strcmp(rawNames[expected].c_str(), name) == 0) {
+            if (expected < columns && isNamed(name, rawNames[expected])) {
                 column = expected;
-            } else if (std::strcmp(name, "RowState") == 0) {
+            } else if (isNamed(name, kRowState)) {
                 state = readRowState(reader, a.value());
                 continue;
             } else {
                 for (std::size_t c = 0; c < columns; ++c)
-                    if (std::strcmp(rawNames[c].c_str(), name) == 0) {
+                    if (isNamed(name, rawNames[c])) {
                         column = c;
                         break;
                     }
             }
-            if (column == columns || seen[column])
+            if (column == columns || seenIn[column] == slot)
                 continue;
-            seen[column] = 1;
-            readValue(reader, packet.fields[column], kinds[column], a.value(), row[column]);
+            seenIn[column] = slot;
+            // The buffer is ours and parsed in place, so its values may be rewritten.
+            readValue(reader, packet.fields[column], kinds[column], const_cast<char*>(a.value()), bytes, rows,
+                      slot, column);
             expected = column + 1;
         }
-        packet.rowStates.push_back(state);
+        rows.statuses()[slot] = state;
     }
 
-    validateChangeLog(packet);
+    validateChangeLog(packet.changeLog, rows.size());
+    doc.reset();
+    rows.adoptSource(std::move(bytes));
     return packet;
+}
+
+DataPacket readXmlPacket(std::string_view bytes)
+{
+    std::string copy(bytes);
+    return dataPacket(readXmlPacketInPlace(copy));
 }
 
 } // namespace filbrac

@@ -285,16 +285,31 @@ void appendFieldDef(std::string& out, const FieldDef& field, const std::string& 
 }
 
 // The output, grown ahead of the writes: rows go through a raw cursor, as
-// appending piece by piece would cost more than the formatting itself.
+// appending piece by piece would cost more than the formatting itself. With
+// a sink, the buffer keeps its size and hands each full piece on instead.
 class OutputBuffer {
 public:
-    explicit OutputBuffer(std::size_t estimate) { m_text.resize(estimate); }
+    explicit OutputBuffer(std::size_t estimate, const XmlSink* sink = nullptr) : m_sink(sink)
+    {
+        m_text.resize(estimate);
+    }
     // Where to write next, with room for n bytes; pass the end to done().
     char* room(std::size_t n)
     {
-        if (m_size + n > m_text.size())
-            m_text.resize(std::max(m_text.size() * 2, m_size + n));
+        if (m_size + n > m_text.size()) {
+            flush();
+            if (m_size + n > m_text.size())
+                m_text.resize(std::max(m_text.size() * 2, m_size + n));
+        }
         return m_text.data() + m_size;
+    }
+    // Hands what is written to the sink, if there is one.
+    void flush()
+    {
+        if (!m_sink || m_size == 0)
+            return;
+        (*m_sink)(std::string_view(m_text.data(), m_size));
+        m_size = 0;
     }
     void done(char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
     void append(std::string_view text) { done(put(room(text.size()), text)); }
@@ -305,14 +320,10 @@ public:
     }
 
 private:
+    const XmlSink* m_sink;
     std::string m_text;
     std::size_t m_size = 0;
 };
-
-std::uint8_t stateOf(const PacketView& view, std::size_t r)
-{
-    return r < view.rowStates->size() ? (*view.rowStates)[r] : 0;
-}
 
 // A rough size, so that the output grows once or not at all.
 std::size_t estimatedSize(const PacketView& view)
@@ -321,14 +332,12 @@ std::size_t estimatedSize(const PacketView& view)
     std::size_t rowSize = 16;
     for (const FieldDef& field : *view.fields)
         rowSize += field.name.size() + 4 + 12;
-    if (!view.rows->empty()) {
-        std::size_t sample = 0;
-        for (const Value& v : view.rows->front())
-            if (const auto* s = std::get_if<std::string>(&v))
-                sample += s->size();
-        rowSize += sample;
-    }
-    return size + view.rows->size() * rowSize;
+    const RowStore& rows = *view.rows;
+    if (rows.size() > 0)
+        for (std::size_t c = 0; c < rows.columns(); ++c)
+            if (rows.kind(0, c) == RowStore::Text)
+                rowSize += rows.text(0, c).size();
+    return size + rows.size() * rowSize;
 }
 
 std::string metadata(const std::vector<FieldDef>& fields, const std::vector<std::string>& rowNames)
@@ -370,55 +379,74 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
         openers.push_back(" " + name + "=\"");
         openersSize += openers.back().size();
     }
-    const std::vector<Row>& rows = *view.rows;
+    const RowStore& rows = *view.rows;
+    const std::size_t columns = std::min(rows.columns(), openers.size());
+    const std::vector<std::uint8_t>& statuses = rows.statuses();
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (view.visibleRowsOnly && !isVisibleStatus(stateOf(view, r)))
+        if (view.visibleRowsOnly && !isVisibleStatus(statuses[r]))
             continue;
-        const Row& row = rows[r];
-        const std::size_t columns = std::min(row.size(), openers.size());
         std::size_t bound = 32 + openersSize + columns * (kMaxNumber + 1);
         for (std::size_t c = 0; c < columns; ++c)
-            if (const auto* text = std::get_if<std::string>(&row[c]))
-                bound += text->size() * kMaxEscape + sizeof(Escape::text);
+            if (rows.kind(r, c) == RowStore::Text)
+                bound += rows.text(r, c).size() * kMaxEscape + sizeof(Escape::text);
         char* p = put(out.room(bound), "<ROW");
-        const std::uint8_t state = view.visibleRowsOnly ? 0 : stateOf(view, r);
+        const std::uint8_t state = view.visibleRowsOnly ? 0 : statuses[r];
         if (state != 0) {
             p = put(p, " RowState=\"");
             p = putUnsigned(p, state);
             *p++ = '"';
         }
         for (std::size_t c = 0; c < columns; ++c) {
-            const Value& value = row[c];
-            if (isNull(value))
+            switch (rows.kind(r, c)) {
+            case RowStore::Null:
                 continue;
-            p = put(p, openers[c]);
-            if (const auto* text = std::get_if<std::string>(&value))
-                p = putEscaped(p, *text);
-            else
-                p = putNumber(p, std::get<double>(value));
+            case RowStore::Text:
+                p = put(p, openers[c]);
+                p = putEscaped(p, rows.text(r, c));
+                break;
+            case RowStore::Number:
+                p = put(p, openers[c]);
+                p = putNumber(p, rows.number(r, c));
+                break;
+            }
             *p++ = '"';
         }
         out.done(put(p, "/>"));
     }
 }
 
-} // namespace
-
-std::string writeXmlPacket(const PacketView& view)
+void writePacket(OutputBuffer& out, const PacketView& view)
 {
     const std::vector<std::string> rowNames = rowAttributeNames(*view.fields);
-    OutputBuffer out(estimatedSize(view));
     out.append(metadata(*view.fields, rowNames));
     writeChangeLog(out, *view.changeLog);
     out.append("/></METADATA><ROWDATA>");
     writeRows(out, view, rowNames);
     out.append("</ROWDATA></DATAPACKET>");
+}
+
+} // namespace
+
+std::string writeXmlPacket(const PacketView& view)
+{
+    OutputBuffer out(estimatedSize(view));
+    writePacket(out, view);
     return out.take();
+}
+
+void writeXmlPacket(const PacketView& view, const XmlSink& sink)
+{
+    // Small enough to stay in cache and never to fault in fresh pages.
+    constexpr std::size_t kPiece = 256 * 1024;
+    OutputBuffer out(std::min(kPiece, estimatedSize(view)), &sink);
+    writePacket(out, view);
+    out.flush();
 }
 
 std::string writeXmlPacket(const DataPacket& packet)
 {
-    return writeXmlPacket(PacketView{&packet.fields, &packet.changeLog, &packet.rows, &packet.rowStates, false});
+    const StoredPacket stored = storedPacket(packet);
+    return writeXmlPacket(PacketView{&stored.fields, &stored.changeLog, &stored.rows, false});
 }
 
 } // namespace filbrac
