@@ -9,7 +9,6 @@
 #include "DBLookupComboBox.h"
 #include "Usaisieproduits.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -112,13 +111,3 @@ void BM_SaveProductsBare(benchmark::State& state)
 BENCHMARK(BM_SaveProductsBare)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

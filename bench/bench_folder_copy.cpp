@@ -5,7 +5,6 @@
 // the rename per file, plus the trash.
 #include "FolderCopy.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,12 +86,3 @@ BENCHMARK(BM_CopiaTodo_NewDestination)->Arg(3)->Arg(200)->Unit(benchmark::kMilli
 BENCHMARK(BM_PlainCopy_NewDestination)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopiaTodo_OverEarlierCopy)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy_OverEarlierCopy)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -6,6 +6,7 @@
 #include "Udm.h"
 
 #include "DBGrid.h"
+#include "list_packet.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,22 +16,9 @@
 #include <string>
 
 using namespace filbrac;
+using filbrac::bench::listPacket;
 
 namespace {
-
-DataPacket listPacket(int rows)
-{
-    DataPacket p;
-    p.fields = {{"Categories", "string", "", 30, 0},
-                {"Produits", "string", "", 50, 0},
-                {"Prix", "r8", "Money", 0, 0},
-                {"Qte", "r8", "", 0, 0}};
-    for (int i = 0; i < rows; ++i) {
-        p.rows.push_back({std::string("Fruits"), "Produit " + std::to_string(i), 1.0 + i % 100, double(i % 7)});
-        p.rowStates.push_back(0);
-    }
-    return p;
-}
 
 struct GridOnList {
     explicit GridOnList(int rows)
@@ -114,13 +102,3 @@ void BM_GridAppendCancel(benchmark::State& state)
 BENCHMARK(BM_GridAppendCancel)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

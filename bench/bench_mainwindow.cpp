@@ -8,6 +8,7 @@
 
 #include "DBGrid.h"
 #include "Uprincipal.h"
+#include "list_packet.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -20,22 +21,9 @@
 #include <string>
 
 using namespace filbrac;
+using filbrac::bench::listPacket;
 
 namespace {
-
-DataPacket listPacket(int rows)
-{
-    DataPacket p;
-    p.fields = {{"Categories", "string", "", 30, 0},
-                {"Produits", "string", "", 50, 0},
-                {"Prix", "r8", "Money", 0, 0},
-                {"Qte", "r8", "", 0, 0}};
-    for (int i = 0; i < rows; ++i) {
-        p.rows.push_back({std::string("Fruits"), "Produit " + std::to_string(i), 0.01 * (1 + i % 1000), double(1 + i % 7)});
-        p.rowStates.push_back(0);
-    }
-    return p;
-}
 
 // The main window bound to a data store whose list holds `rows` lines, shown.
 struct MainWindowOnList {
@@ -113,13 +101,3 @@ void BM_ListPageKeys(benchmark::State& state)
 BENCHMARK(BM_ListPageKeys)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,30 +14,18 @@
 #include "ReportTexts.h"
 #include "Ureport.h"
 #include "Uprincipal.h"
+#include "list_packet.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 using namespace filbrac;
+using filbrac::bench::listPacket;
 
 namespace {
-
-DataPacket listPacket(int rows)
-{
-    DataPacket p;
-    p.fields = {{"Categories", "string", "", 30, 0},
-                {"Produits", "string", "", 50, 0},
-                {"Prix", "r8", "Money", 0, 0},
-                {"Qte", "r8", "", 0, 0}};
-    for (int i = 0; i < rows; ++i) {
-        p.rows.push_back({std::string("Fruits"), "Produit " + std::to_string(i), 0.01 * (1 + i % 1000), double(1 + i % 7)});
-        p.rowStates.push_back(0);
-    }
-    return p;
-}
 
 // The report host, and the main window when `withWindow`, bound to a data
 // store whose list holds `rows` lines.
@@ -116,13 +104,3 @@ void BM_PreviewPageTurn(benchmark::State& state)
 BENCHMARK(BM_PreviewPageTurn)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,6 +8,7 @@
 #include "PageView.h"
 #include "PreparedPages.h"
 #include "ReportTexts.h"
+#include "WindowLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -86,11 +87,8 @@ PreviewWindow* PreviewWindow::open(std::shared_ptr<const PreparedPages> pages)
     auto* preview = new PreviewWindow(std::move(pages));
     QScreen* screen = QGuiApplication::primaryScreen();
     auto centre = [preview, screen] {
-        if (!screen)
-            return;
-        QRect frame = preview->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        preview->move(frame.topLeft());
+        if (screen)
+            filbrac::ui::centreOnScreen(preview, screen);
     };
     if (screen)
         preview->resize(preview->size().boundedTo(screen->availableGeometry().size() * 9 / 10));

@@ -1,13 +1,13 @@
 #include "ProgressWindow.h"
 
 #include "ReportTexts.h"
+#include "WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,11 +35,7 @@ ProgressWindow::ProgressWindow()
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     setFixedWidth(320);
     adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    filbrac::ui::centreOnScreen(this, QGuiApplication::primaryScreen());
 }
 
 void ProgressWindow::setSteps(int steps)

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -151,11 +150,7 @@ FolderChooser::FolderChooser(const QString& startFolder, SelectDirOpts options, 
 void FolderChooser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    filbrac::ui::centreOnScreen(this);
 }
 
 void FolderChooser::fillDrives()

@@ -14,12 +14,12 @@
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "WindowLayout.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLibraryInfo>
-#include <QScreen>
 #include <QTranslator>
 
 #include <array>
@@ -219,11 +219,7 @@ ApplicationObjects::~ApplicationObjects() = default;
 void ApplicationObjects::showMainWindow()
 {
     guarded([] { frmprincipal->FormShow(); });
-    if (QScreen* screen = frmprincipal->screen()) {
-        QRect frame = frmprincipal->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        frmprincipal->move(frame.topLeft());
-    }
+    centreOnScreen(frmprincipal);
     frmprincipal->show();
     frmprincipal->activateWindow();
     focusFirstControl(*frmprincipal);

@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "WindowLayout.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -74,11 +76,8 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (m_screen) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(m_screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        if (m_screen)
+            centreOnScreen(this, m_screen);
     }
 
 private:

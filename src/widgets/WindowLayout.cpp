@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace filbrac::ui {
 
@@ -106,6 +107,17 @@ void nameAfterLabel(QWidget* control, QLabel* label)
 void nameAfterCaption(QWidget* control, const QString& caption)
 {
     control->setAccessibleName(accessibleCaption(caption));
+}
+
+void centreOnScreen(QWidget* window, QScreen* screen)
+{
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 QString accessibleCaption(const QString& caption)

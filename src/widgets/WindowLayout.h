@@ -13,6 +13,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScreen;
 class QWidget;
 class TilePanel;
 
@@ -56,6 +57,10 @@ void nameAfterLabel(QWidget* control, QLabel* label);
 // Names a control after a caption that is not a label of its own (the group
 // box a grid fills, for instance).
 void nameAfterCaption(QWidget* control, const QString& caption);
+
+// Moves a window so that its frame is centred on `screen`'s available area
+// (the window's own screen when null); nothing happens without a screen.
+void centreOnScreen(QWidget* window, QScreen* screen = nullptr);
 
 // The name a screen reader gives a caption: without its access-key marks and
 // the blanks around it ("&Nom du répertoire :" gives "Nom du répertoire :").

@@ -7,6 +7,7 @@
 #include "PacketTestUtil.h"
 #include "TempFolder.h"
 #include "Udm.h"
+#include "error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@ using namespace filbrac;
 using namespace filbrac::test;
 
 namespace {
-
-template <class F>
-std::string errorOf(F&& operation)
-{
-    try {
-        operation();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Enough rows that the saved text spans many of the writer's pieces, with
 // every character that a ROW attribute escapes and accented bytes.
@@ -107,9 +97,9 @@ TEST_F(RowStorage, RefusedBytesFailAgainAtEveryOpen)
     TClientDataSet& t = store.tcategories;
     t.setClosedPacketBytes("<DATAPACKET Version=\"2.0\"><ROWDATA/></DATAPACKET>");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(errorOf([&] { t.setActive(true); }), "Mismatch in datapacket.");
+        EXPECT_EQ(errorOf<Error>([&] { t.setActive(true); }), "Mismatch in datapacket.");
         EXPECT_FALSE(t.Active());
-        EXPECT_EQ(errorOf([&] { (void)t.packet(); }), "Mismatch in datapacket.");
+        EXPECT_EQ(errorOf<Error>([&] { (void)t.packet(); }), "Mismatch in datapacket.");
     }
     // New content replaces the error.
     t.openFromPacket(DataPacket::withoutHistory(categoriesDefs(), {{std::string("Fruits")}}));
