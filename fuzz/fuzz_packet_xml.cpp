@@ -1,24 +1,44 @@
-// Reads arbitrary bytes as an XML data packet; whatever reads must write back
-// as XML and as binary and read again to the same content.
+// Reads arbitrary bytes as an XML data packet: the plain row scan and the
+// parsed tree must give the same packet or the same error, and whatever reads
+// must write back as XML and as binary and read again to the same content.
 #include "Errors.h"
 #include "PacketChecks.h"
 #include "PacketFormat.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
+
+namespace {
+
+std::optional<filbrac::DataPacket> readAs(std::string_view bytes, filbrac::XmlRowReading how, std::string& error)
+{
+    std::string copy(bytes);
+    try {
+        return filbrac::dataPacket(filbrac::readXmlPacketInPlace(copy, how));
+    } catch (const filbrac::DatabaseError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace filbrac;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    DataPacket packet;
-    try {
-        packet = readXmlPacket(bytes);
-    } catch (const DatabaseError&) {
+    std::string plainError, treeError;
+    const std::optional<DataPacket> packet = readAs(bytes, XmlRowReading::PlainWhenPossible, plainError);
+    const std::optional<DataPacket> tree = readAs(bytes, XmlRowReading::TreeOnly, treeError);
+    check(packet.has_value() == tree.has_value());
+    check(plainError == treeError);
+    if (!packet)
         return 0;
-    }
-    const DataPacket fromXml = readPacket(writeXmlPacket(packet));
-    fuzz::checkSameContent(packet, fromXml, false);
-    const DataPacket fromBinary = readPacket(writeBinaryPacket(packet));
-    fuzz::checkSameContent(packet, fromBinary, true);
+    fuzz::checkSameContent(*packet, *tree, true);
+    const DataPacket fromXml = readPacket(writeXmlPacket(*packet));
+    fuzz::checkSameContent(*packet, fromXml, false);
+    const DataPacket fromBinary = readPacket(writeBinaryPacket(*packet));
+    fuzz::checkSameContent(*packet, fromBinary, true);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "DataLink.h"
 #include "DataSource.h"
 #include "Errors.h"
+#include "OrderKeys.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
 #include "RowStore.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
-#include <unordered_map>
 
 namespace filbrac {
 
@@ -37,67 +37,6 @@ std::string orderKey(const Value& v)
         return '\x01' + collationKey(*s);
     return {};
 }
-
-// The order keys of an index field's values, one per distinct text:
-// categories repeat over many rows, and a collation key costs far more than
-// a lookup. Ids stay valid until clear().
-class OrderKeys {
-public:
-    // Id of orderKey(v).
-    std::uint32_t idOf(const Value& v)
-    {
-        const std::string* text = std::get_if<std::string>(&v);
-        return text ? idOfText(*text) : 0;
-    }
-    // Id of the order key of a text value.
-    std::uint32_t idOfText(std::string_view text)
-    {
-        if (auto known = m_idOfText.find(text); known != m_idOfText.end())
-            return known->second;
-        const auto id = static_cast<std::uint32_t>(m_keys.size());
-        m_keys.push_back('\x01' + collationKey(std::string(text)));
-        m_idOfText.emplace(std::string(text), id);
-        return id;
-    }
-    const std::string& key(std::uint32_t id) const { return m_keys[id]; }
-    void clear()
-    {
-        m_keys.resize(1);
-        m_idOfText.clear();
-    }
-    // The rank of each id in key order; equal keys share a rank.
-    std::vector<std::uint32_t> ranks(std::uint32_t& rankCount) const
-    {
-        std::vector<std::uint32_t> ids(m_keys.size());
-        std::iota(ids.begin(), ids.end(), 0u);
-        std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) { return m_keys[a] < m_keys[b]; });
-        std::vector<std::uint32_t> rank(m_keys.size());
-        rankCount = 0;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (i > 0 && m_keys[ids[i]] != m_keys[ids[i - 1]])
-                ++rankCount;
-            rank[ids[i]] = rankCount;
-        }
-        ++rankCount;
-        return rank;
-    }
-
-private:
-    // Looked up by the stored bytes without making a string of them.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const
-        {
-            // FNV-1a, inlined: category names are short and looked up once per row.
-            std::uint64_t h = 14695981039346656037ull;
-            for (const char c : s)
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return static_cast<std::size_t>(h);
-        }
-    };
-    std::vector<std::string> m_keys{std::string()}; // id 0: null
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_idOfText;
-};
 
 const char* tableTypeName(FieldKind kind)
 {
@@ -525,8 +464,16 @@ struct TClientDataSet::Impl {
         keyIds.assign(store.size(), 0);
         if (indexed()) {
             const auto column = static_cast<std::size_t>(indexCol);
-            for (int s : visible) {
-                const auto slot = static_cast<std::size_t>(s);
+            // A loaded table's texts lie far apart in its file's bytes: each
+            // one is fetched a few rows ahead, or every lookup would wait for it.
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < visible.size(); ++i) {
+                if (i + kAhead < visible.size()) {
+                    const auto ahead = static_cast<std::size_t>(visible[i + kAhead]);
+                    if (store.kind(ahead, column) == RowStore::Text)
+                        __builtin_prefetch(store.text(ahead, column).data());
+                }
+                const auto slot = static_cast<std::size_t>(visible[i]);
                 if (store.kind(slot, column) == RowStore::Text)
                     keyIds[slot] = orderKeys.idOfText(store.text(slot, column));
             }

@@ -25,8 +25,11 @@ bool looksLikeBinaryPacket(std::string_view bytes);
 DataPacket readXmlPacket(std::string_view bytes);
 DataPacket readBinaryPacket(std::string_view bytes);
 // The same readers, straight into flat storage. The XML reader parses the
-// bytes in place: they are left overwritten.
-StoredPacket readXmlPacketInPlace(std::string& bytes);
+// bytes in place: they are left overwritten. It reads rows in the form data
+// files write them straight from the bytes, unless told to read every row
+// through the parsed tree (both give the same packet or the same error).
+enum class XmlRowReading { PlainWhenPossible, TreeOnly };
+StoredPacket readXmlPacketInPlace(std::string& bytes, XmlRowReading how = XmlRowReading::PlainWhenPossible);
 StoredPacket readBinaryPacketStored(std::string_view bytes);
 // Recognises the form, as readPacket does; XML bytes are left overwritten.
 StoredPacket readPacketInPlace(std::string& bytes);

@@ -2,6 +2,7 @@
 // and the errors of malformed packets.
 #include "Errors.h"
 #include "NumberText.h"
+#include "PacketFormat.h"
 #include "PacketIO.h"
 #include "PacketTestUtil.h"
 #include "error_text.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <variant>
 
 using namespace filbrac;
 using namespace filbrac::test;
@@ -271,4 +273,90 @@ TEST(XmlPacketReading, SkippedPrologueAndSeparateClosingTags)
         "<ROWDATA><ROW C=\"a\"></ROW><!-- between --><ROW RowState=\"4\" C=\"b\"/></ROWDATA></DATAPACKET>\r\n");
     EXPECT_EQ(p.rows, (std::vector<Row>{{std::string("a")}, {std::string("b")}}));
     EXPECT_EQ(p.rowStates, (std::vector<std::uint8_t>{0, 4}));
+}
+
+// Rows in the plain written form are read straight from the bytes, any other
+// form through the parsed tree: for each variant both give the same packet,
+// or the same error.
+TEST(XmlPacketReading, PlainRowsReadAsTheTreeReadsThem)
+{
+    const std::string head = std::string(kDeclaration) + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + kCourseFields
+                             + "<FIELD attrname=\"N\" fieldtype=\"i2\"/></FIELDS><PARAMS";
+    const auto packet = [&](const std::string& rows, const std::string& log = "") {
+        return head + (log.empty() ? "" : " CHANGE_LOG=\"" + log + "\"") + "/></METADATA><ROWDATA>" + rows
+               + "</ROWDATA></DATAPACKET>";
+    };
+    const std::string row = "<ROW Categories=\"Fruits\" Produits=\"Pommes\" Prix=\"2.5\" Qte=\"3\"/>";
+    const std::string variants[] = {
+        packet(row + row),
+        packet(" \t\r\n" + row + "\n  " + row + "\r\n"),
+        packet("<ROW RowState=\"4\" Categories=\"Fruits\" Prix=\"12.5\"/><ROW RowState=\"8\" Categories=\"L\xE9gumes\"/>",
+               "1 0 4 2 1 8"),
+        packet("<ROW Produits=\"Cr\xE8me &amp; &quot;lait&quot; &#233;&#x20AC;&bogus;&#;&\" Categories='it\"s'/>"),
+        packet("<ROW Categories=\"\" Produits=\"\"/><ROW/><ROW  Qte=\"7\"\t/>"),
+        packet("<ROW Categories=\"a\" Categories=\"b\" Other=\"x\" Prix=\"1\" Prix=\"2\"/>"),
+        packet("<ROW Qte=\"1\" Prix=\"2\" Produits=\"p\" Categories=\"c\"/>"),
+        packet("<ROW N=\"70000\" Prix=\"1e3\" Qte=\"abc\"/><ROW N=\"-2.7\" Prix=\"&#49;.5\"/>"),
+        packet("<ROW Categories=\"a > b\" Produits=\"tab\there\r\nand\x01\x7f\"/>"),
+        // Forms the scan leaves to the tree.
+        packet(row + "<!-- c -->" + row),
+        packet("<ROW Categories=\"a\"></ROW>" + row),
+        packet("<ROW Categories=\"a\"><x/></ROW>"),
+        packet("<OTHER Categories=\"a\"/>" + row),
+        packet("<ROW Categories = \"a\"/>"),
+        packet("<ROW Categories=\"a\"Produits=\"b\"/>"),
+        packet("<ROWX Categories=\"a\"/>"),
+        packet("<ROW Categories=\"a<b\"/>"),
+        packet("<ROW Categories=\"a\" _x:y=\"b\" \xC3\xA9=\"c\"/>"),
+        packet(row + "<![CDATA[ x ]]>"),
+        packet(row + "<?pi x?>" + row),
+        packet(row + "text"),
+        packet(row + "\x01"),
+        packet(row + "</ROWDATA><ROWDATA>" + row),
+        packet("<ROW Categories=\"a\"/>", "1 0 4"),
+        // Errors.
+        packet("<ROW RowState=\"300\" Categories=\"a\"/>"),
+        packet("<ROW RowState=\"x\"/>"),
+        packet(row, "2 0 4"),
+        packet("<ROW Categories=\"a/>"),
+        packet("<ROW Categories=\"a\""),
+        packet(std::string("<ROW Categories=\"a\0b\"/>", 24)),
+        head + "/></METADATA><ROWDATA>" + row + "</ROWDATA >" + "</DATAPACKET>",
+        head + "/></METADATA><ROWDATA>" + row + "</ROWDATA></DATAPACKET><x/>",
+        head + "/></METADATA><ROWDATA>" + row + "</ROWDATA>",
+        head + "/></METADATA><ROWDATA>" + row + "</ROWDATA></DATAPACKET",
+        head + "/></METADATA><ROWDATA>" + row,
+        head + "/><ROWDATA>" + row + "</ROWDATA></METADATA><ROWDATA>" + row + "</ROWDATA></DATAPACKET>",
+        head + "/></METADATA><!-- <ROWDATA> --><ROWDATA>" + row + "</ROWDATA></DATAPACKET>",
+        head + "/></METADATA><ROWDATA>" + row + "</ROWDATA><!-- </ROWDATA> --></DATAPACKET>",
+        std::string(kDeclaration) + "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\"/></FIELDS></METADATA><ROWDATA>"
+            + row + "</ROWDATA></DATAPACKET>",
+        std::string(kDeclaration) + "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\"/></FIELDS></METADATA><ROWDATA>"
+            + "<ROW C=\"a\"></ROWDATA></DATAPACKET>",
+        // UTF-8: references and bytes above ASCII are decoded, in both quotes.
+        "\xEF\xBB\xBF<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS>"
+        "</METADATA><ROWDATA><ROW C=\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC &amp;\"/><ROW C='\xE2\x80\x99'/></ROWDATA></DATAPACKET>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET><METADATA><FIELDS><FIELD attrname=\"C\" fieldtype=\"string\""
+        " WIDTH=\"30\"/></FIELDS></METADATA><ROWDATA><ROW C=\"\xC3\xA9\"/></ROWDATA></DATAPACKET>",
+    };
+    const auto read = [](std::string bytes, XmlRowReading how) -> std::variant<DataPacket, std::string> {
+        try {
+            return dataPacket(readXmlPacketInPlace(bytes, how));
+        } catch (const DatabaseError& e) {
+            return std::string(e.what());
+        }
+    };
+    for (const std::string& bytes : variants) {
+        const auto plain = read(bytes, XmlRowReading::PlainWhenPossible);
+        const auto tree = read(bytes, XmlRowReading::TreeOnly);
+        ASSERT_EQ(plain.index(), tree.index()) << bytes;
+        if (const auto* error = std::get_if<std::string>(&tree))
+            EXPECT_EQ(std::get<std::string>(plain), *error) << bytes;
+        else
+            expectSamePacket(std::get<DataPacket>(plain), std::get<DataPacket>(tree));
+    }
+    // The plain rows themselves, against what they hold.
+    const DataPacket p = std::get<DataPacket>(read(variants[3], XmlRowReading::PlainWhenPossible));
+    EXPECT_EQ(p.rows.at(0), (Row{std::string("it\"s"), std::string("Cr\xE8me & \"lait\" \xE9\x80&bogus;&#;&"), Value{},
+                                 Value{}, Value{}}));
 }

@@ -1,0 +1,189 @@
+#include "XmlRowScan.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace filbrac {
+
+namespace {
+
+enum CharClass : std::uint8_t {
+    Blank = 1,     // what XML counts as white space
+    NameStart = 2, // ASCII letters and '_': names the scan is sure to read as a parser does
+    NameChar = 4,
+};
+
+constexpr std::array<std::uint8_t, 256> classTable()
+{
+    std::array<std::uint8_t, 256> t{};
+    for (int c : {' ', '\t', '\r', '\n'})
+        t[c] |= Blank;
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (letter)
+            t[c] |= NameStart | NameChar;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            t[c] |= NameChar;
+    }
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 256> kClass = classTable();
+
+bool is(char c, CharClass k) { return kClass[static_cast<unsigned char>(c)] & k; }
+
+constexpr char kRowTag[] = "<ROW";
+
+bool isRowTag(const char* p)
+{
+    std::uint32_t word, tag;
+    std::memcpy(&word, p, 4);
+    std::memcpy(&tag, kRowTag, 4);
+    return word == tag;
+}
+
+} // namespace
+
+std::size_t countRowTags(const char* begin, const char* end)
+{
+    std::size_t count = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))));
+         ++p)
+        count += end - p >= 4 && isRowTag(p);
+    return count;
+}
+
+namespace {
+
+// Names are short: a loop beats a call to memcmp.
+bool startsWith(const char* p, std::string_view prefix)
+{
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (p[i] != prefix[i])
+            return false;
+    return true;
+}
+
+bool isPlainName(std::string_view name)
+{
+    if (name.empty() || !is(name[0], NameStart))
+        return false;
+    for (char c : name)
+        if (!is(c, NameChar))
+            return false;
+    return true;
+}
+
+// A value from its opening quote on: where it ends (its closing quote), or
+// nullptr when a '<' or NUL comes first, which the plain form leaves out.
+// Sixteen bytes at a time, stopping only there: values are most of a file,
+// and a stop at each '&' would cost a mispredicted branch per reference.
+// Reading ahead is safe: a block never starts past the '<' that ends the
+// scan, and the caller leaves a block's room after it.
+const char* valueEnd(const char* p, bool utf8, bool& needsDecoding)
+{
+    const char quote = *p++;
+    if constexpr (std::endian::native == std::endian::little) {
+        using Block = unsigned char __attribute__((vector_size(16)));
+        const auto splat = [](unsigned char c) { return Block{} + c; };
+        const Block closing = splat(static_cast<unsigned char>(quote)), less = splat('<'), amp = splat('&'), zero{},
+                    high = splat(utf8 ? 0x80 : 0);
+        std::uint64_t decode = 0;
+        for (;; p += 16) {
+            Block v;
+            std::memcpy(&v, p, sizeof v);
+            // Each matching byte becomes 0xFF, the others 0.
+            const Block stops = reinterpret_cast<Block>((v == closing) | (v == less) | (v == zero));
+            const Block decodes = reinterpret_cast<Block>((v == amp) | ((v & high) != zero));
+            std::uint64_t stop[2], dec[2];
+            std::memcpy(stop, &stops, sizeof stop);
+            std::memcpy(dec, &decodes, sizeof dec);
+            if (stop[0] | stop[1]) {
+                const int half = stop[0] ? 0 : 1;
+                const int bit = std::countr_zero(stop[half]);
+                decode |= half ? dec[0] | (dec[1] & ((std::uint64_t{1} << bit) - 1))
+                               : dec[0] & ((std::uint64_t{1} << bit) - 1);
+                p += 8 * half + bit / 8;
+                break;
+            }
+            decode |= dec[0] | dec[1];
+        }
+        needsDecoding = decode != 0;
+        return *p == quote ? p : nullptr;
+    }
+    needsDecoding = false;
+    for (;; ++p) {
+        if (*p == quote)
+            return p;
+        if (*p == '<' || *p == '\0')
+            return nullptr;
+        needsDecoding = needsDecoding || *p == '&' || (utf8 && static_cast<unsigned char>(*p) >= 0x80);
+    }
+}
+
+} // namespace
+
+bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& filler)
+{
+    // The names most attributes have, tried first; only plain ones, so that
+    // a name the scan matches is one it would have read anyway.
+    std::vector<std::string_view> expected;
+    for (const std::string& name : filler.rawNames())
+        expected.push_back(isPlainName(name) ? std::string_view(name) : std::string_view());
+    expected.emplace_back();
+    // `end` holds a '<' that stops every loop below, so none needs a bound.
+    for (;;) {
+        while (is(*p, Blank))
+            ++p;
+        if (p == end)
+            return true;
+        if (!isRowTag(p))
+            return false;
+        p += 4;
+        filler.beginRow();
+        for (;;) {
+            const char* gap = p;
+            while (is(*p, Blank))
+                ++p;
+            if (p[0] == '/' && p[1] == '>') {
+                p += 2;
+                break;
+            }
+            if (p == gap)
+                return false;
+            const std::string_view known = expected[filler.expectedColumn()];
+            const std::size_t room = static_cast<std::size_t>(end - p);
+            bool needsDecoding = false;
+            if (!known.empty() && room > known.size() + 1 && startsWith(p, known) && p[known.size()] == '='
+                && (p[known.size() + 1] == '"' || p[known.size() + 1] == '\'')) {
+                p += known.size() + 1;
+                const char* close = valueEnd(p, utf8, needsDecoding);
+                if (!close)
+                    return false;
+                filler.expectedAttribute(std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)), needsDecoding);
+                p = close + 1;
+                continue;
+            }
+            if (!is(*p, NameStart))
+                return false;
+            const char* name = p;
+            while (is(*++p, NameChar)) {
+            }
+            const std::string_view attributeName(name, static_cast<std::size_t>(p - name));
+            if (p[0] != '=' || (p[1] != '"' && p[1] != '\''))
+                return false;
+            ++p;
+            const char* close = valueEnd(p, utf8, needsDecoding);
+            if (!close)
+                return false;
+            filler.attribute(attributeName, std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)),
+                             needsDecoding);
+            p = close + 1;
+        }
+        filler.endRow();
+    }
+}
+
+} // namespace filbrac
