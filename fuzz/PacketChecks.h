@@ -18,7 +18,7 @@ inline void checkAt(bool condition, const char* what, int line)
         std::abort();
     }
 }
-#define check(condition) checkAt((condition), #condition, __LINE__)
+#define check(condition) ::filbrac::fuzz::checkAt((condition), #condition, __LINE__)
 
 inline bool sameNumber(double a, double b, bool exact)
 {

@@ -146,29 +146,32 @@ std::vector<ChangeLogEntry> readChangeLog(const XmlText& reader, const char* raw
         decoded = reader.text(raw);
         text = decoded;
     }
-    std::vector<std::uint32_t> numbers;
-    numbers.reserve(text.size() / 4);
+    // Digits only, each number within 32 bits, three to an entry.
+    std::vector<ChangeLogEntry> log;
+    log.reserve(text.size() / 12);
+    std::uint32_t entry[3];
+    int filled = 0;
     std::size_t i = 0;
     while (i < text.size()) {
         if (isSkippable(static_cast<unsigned char>(text[i]))) {
             ++i;
             continue;
         }
-        std::size_t end = i;
-        while (end < text.size() && !isSkippable(static_cast<unsigned char>(text[end])))
-            ++end;
-        const auto n = parseUnsigned(text.substr(i, end - i));
-        if (!n || *n > std::numeric_limits<std::uint32_t>::max())
-            throwPacketMismatch();
-        numbers.push_back(static_cast<std::uint32_t>(*n));
-        i = end;
+        std::uint64_t n = 0;
+        for (; i < text.size() && !isSkippable(static_cast<unsigned char>(text[i])); ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+            n = n * 10 + digit;
+            if (digit > 9 || n > std::numeric_limits<std::uint32_t>::max())
+                throwPacketMismatch();
+        }
+        entry[filled++] = static_cast<std::uint32_t>(n);
+        if (filled == 3) {
+            log.push_back({entry[0], entry[1], entry[2]});
+            filled = 0;
+        }
     }
-    if (numbers.size() % 3 != 0)
+    if (filled != 0)
         throwPacketMismatch();
-    std::vector<ChangeLogEntry> log;
-    log.reserve(numbers.size() / 3);
-    for (std::size_t k = 0; k < numbers.size(); k += 3)
-        log.push_back({numbers[k], numbers[k + 1], numbers[k + 2]});
     return log;
 }
 
@@ -251,7 +254,7 @@ std::optional<StoredPacket> readPlainRows(const std::string& bytes, std::size_t 
         StoredPacket packet = packetOf(head);
         const char* rows = bytes.data() + rowsBegin;
         const char* rowsStop = bytes.data() + rowsEnd;
-        packet.rows.reserve(countRowTags(rows, rowsStop), 0);
+        packet.rows.reserve(estimatedRowCount(std::string_view(rows, rowsEnd - rowsBegin)), 0);
         XmlRowFiller filler(reader, packet.fields, head.rawNames, packet.rows, bytes);
         if (!scanPlainRows(rows, rowsStop, reader.utf8(), filler))
             return std::nullopt;

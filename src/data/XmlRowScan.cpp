@@ -46,13 +46,15 @@ bool isRowTag(const char* p)
 
 } // namespace
 
-std::size_t countRowTags(const char* begin, const char* end)
+std::size_t estimatedRowCount(std::string_view rows)
 {
-    std::size_t count = 0;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))));
-         ++p)
-        count += end - p >= 4 && isRowTag(p);
-    return count;
+    const std::size_t first = rows.find(kRowTag);
+    if (first == std::string_view::npos)
+        return 0;
+    const std::size_t second = rows.find(kRowTag, first + 1);
+    if (second == std::string_view::npos)
+        return 1;
+    return (rows.size() - first) / (second - first) * 5 / 4 + 16;
 }
 
 namespace {

@@ -8,13 +8,15 @@
 #include "XmlRowFiller.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace filbrac {
 
 constexpr std::size_t kScanReadAhead = 16;
 
-// How many `<ROW` the span holds: a bound for the slots to set aside.
-std::size_t countRowTags(const char* begin, const char* end);
+// About how many rows the span holds, from the length of its first row
+// (a little more, as rows differ), to set slots aside without a count.
+std::size_t estimatedRowCount(std::string_view rows);
 
 // Scans [begin, end), where `end` points at the `</ROWDATA>` that follows
 // and at least kScanReadAhead readable bytes, and hands each row's

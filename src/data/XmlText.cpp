@@ -86,32 +86,33 @@ const char* findAmpersand(const char* p, const char* end)
 
 // The ANSI text with its references decoded into `o`, which has room for
 // the raw text: each reference gives one byte, so the text only shrinks.
-// Returns the end of what was written.
-char* decodeAnsi(const char* p, const char* end, const char* amp, char* o)
+// Returns the end of what was written. Byte by byte: values are short, and
+// a call per run between references would cost more.
+char* decodeAnsi(const char* p, const char* end, char* o)
 {
-    while (amp) {
-        std::memcpy(o, p, static_cast<std::size_t>(amp - p));
-        o += amp - p;
+    while (p < end) {
+        if (*p != '&') {
+            *o++ = *p++;
+            continue;
+        }
         std::uint32_t cp = 0;
-        const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
+        const std::size_t used = decodeReference(std::string_view(p, static_cast<std::size_t>(end - p)), cp);
         if (used == 0) {
             *o++ = '&';
-            p = amp + 1;
-        } else {
-            if (cp < 0x80) {
-                *o++ = static_cast<char>(cp);
-            } else {
-                std::string one;
-                appendUtf8(one, cp);
-                for (char c : utf8ToAnsi(one))
-                    *o++ = c;
-            }
-            p = amp + used;
+            ++p;
+            continue;
         }
-        amp = findAmpersand(p, end);
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+        } else {
+            std::string one;
+            appendUtf8(one, cp);
+            for (char c : utf8ToAnsi(one))
+                *o++ = c;
+        }
+        p += used;
     }
-    std::memcpy(o, p, static_cast<std::size_t>(end - p));
-    return o + (end - p);
+    return o;
 }
 
 // The UTF-8 text with its references decoded; `amp` is its first '&' or null.
@@ -206,10 +207,8 @@ void XmlText::decodeInto(std::string_view raw, RowStore& rows, std::size_t slot,
     }
     // Written straight into the store: each reference gives one byte, so the
     // raw length is room enough.
-    const char* end = raw.data() + raw.size();
     char* room = rows.textRoom(raw.size());
-    rows.commitText(slot, column,
-                    static_cast<std::size_t>(decodeAnsi(raw.data(), end, findAmpersand(raw.data(), end), room) - room));
+    rows.commitText(slot, column, static_cast<std::size_t>(decodeAnsi(raw.data(), raw.data() + raw.size(), room) - room));
 }
 
 std::string XmlText::text(std::string_view raw) const
@@ -221,7 +220,7 @@ std::string XmlText::text(std::string_view raw) const
         return std::string(raw);
     if (!m_utf8) {
         std::string out(raw.size(), '\0');
-        out.resize(static_cast<std::size_t>(decodeAnsi(p, end, amp, out.data()) - out.data()));
+        out.resize(static_cast<std::size_t>(decodeAnsi(p, end, out.data()) - out.data()));
         return out;
     }
     std::string decoded;
