@@ -27,13 +27,24 @@ public:
     std::vector<std::uint32_t> ranks(std::uint32_t& rankCount) const;
 
 private:
-    void grow();
+    // A text's length and two words that, up to 16 bytes, hold all of it:
+    // a lookup then compares three numbers, and only longer texts in full.
+    struct Probe {
+        std::uint64_t first = 0, last = 0, length = 0;
+        bool operator==(const Probe&) const = default;
+    };
+    struct Entry {
+        Probe probe;
+        std::uint32_t id = 0; // 0: empty
+    };
+    static Probe probeOf(std::string_view text);
+    static std::size_t hashOf(const Probe& probe);
+    void insert(const Probe& probe, std::uint32_t id);
 
     std::vector<std::string> m_keys{std::string()};
     std::vector<std::string> m_texts{std::string()}; // the text of each id
-    // Open addressing over the texts, looked up once per loaded row: each
-    // entry is an id, 0 when empty; the table is never more than half full.
-    std::vector<std::uint32_t> m_table = std::vector<std::uint32_t>(16, 0);
+    // Open addressing, looked up once per loaded row; never more than half full.
+    std::vector<Entry> m_table = std::vector<Entry>(16);
 };
 
 } // namespace filbrac

@@ -59,14 +59,43 @@ std::size_t estimatedRowCount(std::string_view rows)
 
 namespace {
 
-// Names are short: a loop beats a call to memcmp.
-bool startsWith(const char* p, std::string_view prefix)
+std::uint64_t load(const char* p, std::size_t n)
 {
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (p[i] != prefix[i])
-            return false;
-    return true;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    return word;
 }
+
+// A field's attribute name, tried first at each attribute: up to 16 bytes it
+// is compared as two overlapping words, without a loop or a call.
+class KnownName {
+public:
+    KnownName() = default;
+    explicit KnownName(std::string_view name) : m_name(name)
+    {
+        if (name.size() >= 8 && name.size() <= 16) {
+            m_first = load(name.data(), 8);
+            m_last = load(name.data() + name.size() - 8, 8);
+        }
+    }
+    std::size_t size() const { return m_name.size(); }
+    bool empty() const { return m_name.empty(); }
+    // Whether p starts with the name; p has room for it.
+    bool startsAt(const char* p) const
+    {
+        const std::size_t n = m_name.size();
+        if (n >= 8 && n <= 16)
+            return load(p, 8) == m_first && load(p + n - 8, 8) == m_last;
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != m_name[i])
+                return false;
+        return true;
+    }
+
+private:
+    std::string_view m_name;
+    std::uint64_t m_first = 0, m_last = 0;
+};
 
 bool isPlainName(std::string_view name)
 {
@@ -97,20 +126,22 @@ const char* valueEnd(const char* p, bool utf8, bool& needsDecoding)
             Block v;
             std::memcpy(&v, p, sizeof v);
             // Each matching byte becomes 0xFF, the others 0.
-            const Block stops = reinterpret_cast<Block>((v == closing) | (v == less) | (v == zero));
-            const Block decodes = reinterpret_cast<Block>((v == amp) | ((v & high) != zero));
-            std::uint64_t stop[2], dec[2];
-            std::memcpy(stop, &stops, sizeof stop);
-            std::memcpy(dec, &decodes, sizeof dec);
-            if (stop[0] | stop[1]) {
-                const int half = stop[0] ? 0 : 1;
-                const int bit = std::countr_zero(stop[half]);
-                decode |= half ? dec[0] | (dec[1] & ((std::uint64_t{1} << bit) - 1))
-                               : dec[0] & ((std::uint64_t{1} << bit) - 1);
-                p += 8 * half + bit / 8;
+            using Halves = std::uint64_t __attribute__((vector_size(16)));
+            const auto stops = reinterpret_cast<Halves>((v == closing) | (v == less) | (v == zero));
+            const auto decodes = reinterpret_cast<Halves>((v == amp) | ((v & high) != zero));
+            const std::uint64_t stopLow = stops[0], stopHigh = stops[1];
+            const std::uint64_t decodeLow = decodes[0], decodeHigh = decodes[1];
+            if (stopLow | stopHigh) {
+                // Selected, not indexed: an indexed read of the halves would
+                // wait for them to go through memory.
+                const bool low = stopLow != 0;
+                const int bit = std::countr_zero(low ? stopLow : stopHigh);
+                const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
+                decode |= low ? decodeLow & before : decodeLow | (decodeHigh & before);
+                p += (low ? 0 : 8) + bit / 8;
                 break;
             }
-            decode |= dec[0] | dec[1];
+            decode |= decodeLow | decodeHigh;
         }
         needsDecoding = decode != 0;
         return *p == quote ? p : nullptr;
@@ -131,9 +162,9 @@ bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& fill
 {
     // The names most attributes have, tried first; only plain ones, so that
     // a name the scan matches is one it would have read anyway.
-    std::vector<std::string_view> expected;
+    std::vector<KnownName> expected;
     for (const std::string& name : filler.rawNames())
-        expected.push_back(isPlainName(name) ? std::string_view(name) : std::string_view());
+        expected.push_back(isPlainName(name) ? KnownName(name) : KnownName());
     expected.emplace_back();
     // `end` holds a '<' that stops every loop below, so none needs a bound.
     for (;;) {
@@ -155,10 +186,10 @@ bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& fill
             }
             if (p == gap)
                 return false;
-            const std::string_view known = expected[filler.expectedColumn()];
+            const KnownName& known = expected[filler.expectedColumn()];
             const std::size_t room = static_cast<std::size_t>(end - p);
             bool needsDecoding = false;
-            if (!known.empty() && room > known.size() + 1 && startsWith(p, known) && p[known.size()] == '='
+            if (!known.empty() && room > known.size() + 1 && known.startsAt(p) && p[known.size()] == '='
                 && (p[known.size() + 1] == '"' || p[known.size() + 1] == '\'')) {
                 p += known.size() + 1;
                 const char* close = valueEnd(p, utf8, needsDecoding);

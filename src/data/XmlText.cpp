@@ -86,20 +86,17 @@ const char* findAmpersand(const char* p, const char* end)
 
 // The ANSI text with its references decoded into `o`, which has room for
 // the raw text: each reference gives one byte, so the text only shrinks.
-// Returns the end of what was written. Byte by byte: values are short, and
-// a call per run between references would cost more.
+// Returns the end of what was written.
 char* decodeAnsi(const char* p, const char* end, char* o)
 {
-    while (p < end) {
-        if (*p != '&') {
-            *o++ = *p++;
-            continue;
-        }
+    for (const char* amp; (amp = findAmpersand(p, end));) {
+        std::memcpy(o, p, static_cast<std::size_t>(amp - p));
+        o += amp - p;
         std::uint32_t cp = 0;
-        const std::size_t used = decodeReference(std::string_view(p, static_cast<std::size_t>(end - p)), cp);
+        const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
         if (used == 0) {
             *o++ = '&';
-            ++p;
+            p = amp + 1;
             continue;
         }
         if (cp < 0x80) {
@@ -110,9 +107,10 @@ char* decodeAnsi(const char* p, const char* end, char* o)
             for (char c : utf8ToAnsi(one))
                 *o++ = c;
         }
-        p += used;
+        p = amp + used;
     }
-    return o;
+    std::memcpy(o, p, static_cast<std::size_t>(end - p));
+    return o + (end - p);
 }
 
 // The UTF-8 text with its references decoded; `amp` is its first '&' or null.
