@@ -464,16 +464,8 @@ struct TClientDataSet::Impl {
         keyIds.assign(store.size(), 0);
         if (indexed()) {
             const auto column = static_cast<std::size_t>(indexCol);
-            // A loaded table's texts lie far apart in its file's bytes: each
-            // one is fetched a few rows ahead, or every lookup would wait for it.
-            constexpr std::size_t kAhead = 8;
-            for (std::size_t i = 0; i < visible.size(); ++i) {
-                if (i + kAhead < visible.size()) {
-                    const auto ahead = static_cast<std::size_t>(visible[i + kAhead]);
-                    if (store.kind(ahead, column) == RowStore::Text)
-                        __builtin_prefetch(store.text(ahead, column).data());
-                }
-                const auto slot = static_cast<std::size_t>(visible[i]);
+            for (int s : visible) {
+                const auto slot = static_cast<std::size_t>(s);
                 if (store.kind(slot, column) == RowStore::Text)
                     keyIds[slot] = orderKeys.idOfText(store.text(slot, column));
             }

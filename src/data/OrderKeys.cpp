@@ -1,5 +1,6 @@
 #include "OrderKeys.h"
 
+#include "ByteBlocks.h"
 #include "Collation.h"
 
 #include <algorithm>
@@ -8,29 +9,19 @@
 
 namespace filbrac {
 
-namespace {
-
-std::uint64_t load(const char* p, std::size_t n)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    return word;
-}
-
-} // namespace
-
 // Overlapping loads (as wyhash reads a short tail) cover every byte of a text
 // of up to 16 bytes without a loop or a byte-by-byte copy.
 OrderKeys::Probe OrderKeys::probeOf(std::string_view text)
 {
+    using blocks::loadWord;
     const char* p = text.data();
     const std::size_t n = text.size();
     if (n >= 8)
-        return {load(p, 8), load(p + n - 8, 8), n};
+        return {loadWord(p, 8), loadWord(p + n - 8, 8), n};
     if (n >= 4)
-        return {load(p, 4), load(p + n - 4, 4), n};
+        return {loadWord(p, 4), loadWord(p + n - 4, 4), n};
     if (n > 0)
-        return {load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16, 0, n};
+        return {loadWord(p, 1) | loadWord(p + n / 2, 1) << 8 | loadWord(p + n - 1, 1) << 16, 0, n};
     return {};
 }
 

@@ -61,10 +61,10 @@ void RowStore::growArena(std::size_t needed)
     m_arenaCapacity = capacity;
 }
 
-char* RowStore::textRoom(std::size_t maxLength)
+char* RowStore::textRoom(std::size_t maxLength, std::size_t slack)
 {
     m_pendingPrefix = prefixSize(maxLength);
-    growArena(m_arenaUsed + m_pendingPrefix + maxLength);
+    growArena(m_arenaUsed + m_pendingPrefix + maxLength + slack);
     return m_arena.get() + m_arenaUsed + m_pendingPrefix;
 }
 

@@ -96,9 +96,10 @@ public:
     }
     void setValue(std::size_t slot, std::size_t column, const Value& v);
 
-    // Writing a text in place: room for up to maxLength bytes, then the
-    // length actually written. Nothing else may touch the store in between.
-    char* textRoom(std::size_t maxLength);
+    // Writing a text in place: room for up to maxLength bytes (and `slack`
+    // more that a writer may spoil), then the length actually written.
+    // Nothing else may touch the store in between.
+    char* textRoom(std::size_t maxLength, std::size_t slack = 0);
     void commitText(std::size_t slot, std::size_t column, std::size_t length);
 
     // A text that lies in the bytes the store will adopt, at that offset.

@@ -1,5 +1,7 @@
 #include "XmlRowFiller.h"
 
+#include "ByteBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,13 +85,15 @@ void XmlRowFiller::store(std::size_t column, std::string_view value, bool needsD
 
 void XmlRowFiller::storeText(std::size_t column, std::string_view raw, bool needsDecoding)
 {
-    const bool inSource = raw.data() >= m_source.data() && raw.data() + raw.size() <= m_source.data() + m_source.size();
+    const char* sourceEnd = m_source.data() + m_source.size();
+    const bool inSource = raw.data() >= m_source.data() && raw.data() + raw.size() <= sourceEnd;
     if (!needsDecoding && inSource)
         m_rows.setSourceText(m_slot, column, static_cast<std::size_t>(raw.data() - m_source.data()), raw.size());
     else if (!needsDecoding)
         m_rows.setText(m_slot, column, raw);
     else
-        m_text.decodeInto(raw, m_rows, m_slot, column);
+        m_text.decodeInto(raw, inSource && sourceEnd - (raw.data() + raw.size()) >= std::ptrdiff_t{blocks::kSize},
+                          m_rows, m_slot, column);
 }
 
 } // namespace filbrac

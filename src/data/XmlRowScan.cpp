@@ -1,7 +1,8 @@
 #include "XmlRowScan.h"
 
+#include "ByteBlocks.h"
+
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -59,13 +60,6 @@ std::size_t estimatedRowCount(std::string_view rows)
 
 namespace {
 
-std::uint64_t load(const char* p, std::size_t n)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    return word;
-}
-
 // A field's attribute name, tried first at each attribute: up to 16 bytes it
 // is compared as two overlapping words, without a loop or a call.
 class KnownName {
@@ -74,8 +68,8 @@ public:
     explicit KnownName(std::string_view name) : m_name(name)
     {
         if (name.size() >= 8 && name.size() <= 16) {
-            m_first = load(name.data(), 8);
-            m_last = load(name.data() + name.size() - 8, 8);
+            m_first = blocks::loadWord(name.data(), 8);
+            m_last = blocks::loadWord(name.data() + name.size() - 8, 8);
         }
     }
     std::size_t size() const { return m_name.size(); }
@@ -85,7 +79,7 @@ public:
     {
         const std::size_t n = m_name.size();
         if (n >= 8 && n <= 16)
-            return load(p, 8) == m_first && load(p + n - 8, 8) == m_last;
+            return blocks::loadWord(p, 8) == m_first && blocks::loadWord(p + n - 8, 8) == m_last;
         for (std::size_t i = 0; i < n; ++i)
             if (p[i] != m_name[i])
                 return false;
@@ -113,38 +107,26 @@ bool isPlainName(std::string_view name)
 // and a stop at each '&' would cost a mispredicted branch per reference.
 // Reading ahead is safe: a block never starts past the '<' that ends the
 // scan, and the caller leaves a block's room after it.
-const char* valueEnd(const char* p, bool utf8, bool& needsDecoding)
+template <bool Utf8>
+const char* valueEnd(const char* p, bool& needsDecoding)
 {
     const char quote = *p++;
-    if constexpr (std::endian::native == std::endian::little) {
-        using Block = unsigned char __attribute__((vector_size(16)));
-        const auto splat = [](unsigned char c) { return Block{} + c; };
-        const Block closing = splat(static_cast<unsigned char>(quote)), less = splat('<'), amp = splat('&'), zero{},
-                    high = splat(utf8 ? 0x80 : 0);
-        std::uint64_t decode = 0;
-        for (;; p += 16) {
-            Block v;
-            std::memcpy(&v, p, sizeof v);
-            // Each matching byte becomes 0xFF, the others 0.
-            using Halves = std::uint64_t __attribute__((vector_size(16)));
-            const auto stops = reinterpret_cast<Halves>((v == closing) | (v == less) | (v == zero));
-            const auto decodes = reinterpret_cast<Halves>((v == amp) | ((v & high) != zero));
-            const std::uint64_t stopLow = stops[0], stopHigh = stops[1];
-            const std::uint64_t decodeLow = decodes[0], decodeHigh = decodes[1];
-            if (stopLow | stopHigh) {
-                // Selected, not indexed: an indexed read of the halves would
-                // wait for them to go through memory.
-                const bool low = stopLow != 0;
-                const int bit = std::countr_zero(low ? stopLow : stopHigh);
-                const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
-                decode |= low ? decodeLow & before : decodeLow | (decodeHigh & before);
-                p += (low ? 0 : 8) + bit / 8;
-                break;
+    if constexpr (blocks::kAvailable) {
+        using namespace blocks;
+        const Block closing = splat(static_cast<unsigned char>(quote)), less = splat('<'), amp = splat('&'), zero{};
+        bool decode = false;
+        for (;; p += kSize) {
+            const Block v = load(p);
+            const Matches stops((v == closing) | (v == less) | (v == zero));
+            const Matches decodes(Utf8 ? (v == amp) | (v >= splat(0x80)) : v == amp);
+            if (stops.any()) {
+                const int at = stops.first();
+                needsDecoding = decode || decodes.anyBefore(at);
+                p += at;
+                return *p == quote ? p : nullptr;
             }
-            decode |= decodeLow | decodeHigh;
+            decode = decode || decodes.any();
         }
-        needsDecoding = decode != 0;
-        return *p == quote ? p : nullptr;
     }
     needsDecoding = false;
     for (;; ++p) {
@@ -152,13 +134,12 @@ const char* valueEnd(const char* p, bool utf8, bool& needsDecoding)
             return p;
         if (*p == '<' || *p == '\0')
             return nullptr;
-        needsDecoding = needsDecoding || *p == '&' || (utf8 && static_cast<unsigned char>(*p) >= 0x80);
+        needsDecoding = needsDecoding || *p == '&' || (Utf8 && static_cast<unsigned char>(*p) >= 0x80);
     }
 }
 
-} // namespace
-
-bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& filler)
+template <bool Utf8>
+bool scanRows(const char* p, const char* end, XmlRowFiller& filler)
 {
     // The names most attributes have, tried first; only plain ones, so that
     // a name the scan matches is one it would have read anyway.
@@ -192,7 +173,7 @@ bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& fill
             if (!known.empty() && room > known.size() + 1 && known.startsAt(p) && p[known.size()] == '='
                 && (p[known.size() + 1] == '"' || p[known.size() + 1] == '\'')) {
                 p += known.size() + 1;
-                const char* close = valueEnd(p, utf8, needsDecoding);
+                const char* close = valueEnd<Utf8>(p, needsDecoding);
                 if (!close)
                     return false;
                 filler.expectedAttribute(std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)), needsDecoding);
@@ -208,7 +189,7 @@ bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& fill
             if (p[0] != '=' || (p[1] != '"' && p[1] != '\''))
                 return false;
             ++p;
-            const char* close = valueEnd(p, utf8, needsDecoding);
+            const char* close = valueEnd<Utf8>(p, needsDecoding);
             if (!close)
                 return false;
             filler.attribute(attributeName, std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)),
@@ -217,6 +198,13 @@ bool scanPlainRows(const char* p, const char* end, bool utf8, XmlRowFiller& fill
         }
         filler.endRow();
     }
+}
+
+} // namespace
+
+bool scanPlainRows(const char* begin, const char* end, bool utf8, XmlRowFiller& filler)
+{
+    return utf8 ? scanRows<true>(begin, end, filler) : scanRows<false>(begin, end, filler);
 }
 
 } // namespace filbrac

@@ -5,6 +5,7 @@
 // blanks around '=', references or bytes a parser might judge otherwise)
 // makes the scan give up, and the caller reads the packet through the
 // parsed tree instead; what the scan accepts, the tree reads alike.
+#include "ByteBlocks.h"
 #include "XmlRowFiller.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 
 namespace filbrac {
 
-constexpr std::size_t kScanReadAhead = 16;
+constexpr std::size_t kScanReadAhead = blocks::kSize;
 
 // About how many rows the span holds, from the length of its first row
 // (a little more, as rows differ), to set slots aside without a count.

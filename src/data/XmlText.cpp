@@ -1,6 +1,7 @@
 #include "XmlText.h"
 
 #include "AnsiText.h"
+#include "ByteBlocks.h"
 #include "NumberText.h"
 #include "PacketFormat.h"
 
@@ -84,6 +85,27 @@ const char* findAmpersand(const char* p, const char* end)
     return static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
 }
 
+// The reference at `amp` decoded into `o` (or the '&' kept, when it starts
+// none); returns where the text goes on.
+const char* putReference(const char* amp, const char* end, char*& o)
+{
+    std::uint32_t cp = 0;
+    const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
+    if (used == 0) {
+        *o++ = '&';
+        return amp + 1;
+    }
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else {
+        std::string one;
+        appendUtf8(one, cp);
+        for (char c : utf8ToAnsi(one))
+            *o++ = c;
+    }
+    return amp + used;
+}
+
 // The ANSI text with its references decoded into `o`, which has room for
 // the raw text: each reference gives one byte, so the text only shrinks.
 // Returns the end of what was written.
@@ -92,25 +114,33 @@ char* decodeAnsi(const char* p, const char* end, char* o)
     for (const char* amp; (amp = findAmpersand(p, end));) {
         std::memcpy(o, p, static_cast<std::size_t>(amp - p));
         o += amp - p;
-        std::uint32_t cp = 0;
-        const std::size_t used = decodeReference(std::string_view(amp, static_cast<std::size_t>(end - amp)), cp);
-        if (used == 0) {
-            *o++ = '&';
-            p = amp + 1;
-            continue;
-        }
-        if (cp < 0x80) {
-            *o++ = static_cast<char>(cp);
-        } else {
-            std::string one;
-            appendUtf8(one, cp);
-            for (char c : utf8ToAnsi(one))
-                *o++ = c;
-        }
-        p = amp + used;
+        p = putReference(amp, end, o);
     }
     std::memcpy(o, p, static_cast<std::size_t>(end - p));
     return o + (end - p);
+}
+
+// The same a block at a time, each block copied whole and the output moved
+// on to its first '&': no call per run. Reads and writes up to a block past
+// the ends of the text and of the output.
+char* decodeAnsiByBlocks(const char* p, const char* end, char* o)
+{
+    using namespace blocks;
+    const Block amp = splat('&');
+    while (p < end) {
+        const Block v = load(p);
+        store(o, v);
+        const Matches refs(v == amp);
+        const auto left = static_cast<std::size_t>(end - p);
+        const auto run = static_cast<std::size_t>(refs.any() ? refs.first() : kSize);
+        if (run >= left)
+            return o + left;
+        p += run;
+        o += run;
+        if (run < kSize)
+            p = putReference(p, end, o);
+    }
+    return o;
 }
 
 // The UTF-8 text with its references decoded; `amp` is its first '&' or null.
@@ -133,41 +163,35 @@ void decodeUtf8(const char* p, const char* end, const char* amp, std::string& ou
     out.append(p, end);
 }
 
-// The common "-12.34": at most 15 digits and nothing else, where one
-// correctly rounded division gives what the full reading rule gives.
+// The common "-12.34": up to 15 significant digits and a point, nothing
+// else, where one correctly rounded division gives what the full reading
+// rule gives (both operands are exact doubles). Anything else reads the
+// slow way, with the same result.
 bool plainNumber(std::string_view text, double& value)
 {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    bool point = false;
-    bool any = false;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (mantissa != 0 || c != '0')
-                ++digits;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            fraction += point;
-            if (digits > 15 || fraction > 22)
-                return false;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (p != end || !any)
+    p += negative;
+    const auto length = static_cast<std::size_t>(end - p);
+    if (length == 0 || length > 16)
         return false;
-    value = static_cast<double>(mantissa) / kPowers[fraction];
+    std::uint64_t mantissa = 0;
+    const char* point = nullptr;
+    for (const char* q = p; q < end; ++q) {
+        const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (digit < 10)
+            mantissa = mantissa * 10 + digit;
+        else if (*q == '.' && !point)
+            point = q;
+        else
+            return false;
+    }
+    if (mantissa >= 1000000000000000ull || (point && length == 1))
+        return false;
+    value = static_cast<double>(mantissa) / kPowers[point ? end - point - 1 : 0];
     if (negative)
         value = -value;
     return true;
@@ -197,7 +221,8 @@ bool XmlText::needsDecoding(std::string_view raw) const
     return raw.find('&') != std::string_view::npos || (m_utf8 && !isAscii(raw));
 }
 
-void XmlText::decodeInto(std::string_view raw, RowStore& rows, std::size_t slot, std::size_t column) const
+void XmlText::decodeInto(std::string_view raw, bool readableAfter, RowStore& rows, std::size_t slot,
+                         std::size_t column) const
 {
     if (m_utf8) {
         rows.setText(slot, column, text(raw));
@@ -205,8 +230,11 @@ void XmlText::decodeInto(std::string_view raw, RowStore& rows, std::size_t slot,
     }
     // Written straight into the store: each reference gives one byte, so the
     // raw length is room enough.
-    char* room = rows.textRoom(raw.size());
-    rows.commitText(slot, column, static_cast<std::size_t>(decodeAnsi(raw.data(), raw.data() + raw.size(), room) - room));
+    const char* end = raw.data() + raw.size();
+    const bool byBlocks = blocks::kAvailable && readableAfter;
+    char* room = rows.textRoom(raw.size(), byBlocks ? blocks::kSize : 0);
+    char* written = byBlocks ? decodeAnsiByBlocks(raw.data(), end, room) : decodeAnsi(raw.data(), end, room);
+    rows.commitText(slot, column, static_cast<std::size_t>(written - room));
 }
 
 std::string XmlText::text(std::string_view raw) const

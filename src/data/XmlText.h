@@ -19,8 +19,10 @@ public:
 
     // Whether the value's stored bytes differ from its raw ones.
     bool needsDecoding(std::string_view raw) const;
-    // The text value, decoded, into a slot of the store.
-    void decodeInto(std::string_view raw, RowStore& rows, std::size_t slot, std::size_t column) const;
+    // The text value, decoded, into a slot of the store. `readableAfter`:
+    // bytes after the value may be read, blocks::kSize of them at least.
+    void decodeInto(std::string_view raw, bool readableAfter, RowStore& rows, std::size_t slot,
+                    std::size_t column) const;
     // The value as stored ANSI bytes.
     std::string text(std::string_view raw) const;
     // A number column's value; nullopt reads as null.

@@ -232,6 +232,29 @@ TEST(XmlPacketReading, NumberReadingRule)
                                        "</FIELDS></METADATA><ROWDATA><ROW Q=\"1e99999\"/><ROW Q=\"1e-99999\"/></ROWDATA></DATAPACKET>");
     EXPECT_TRUE(std::isinf(std::get<double>(huge.rows[0][0])));
     EXPECT_EQ(std::get<double>(huge.rows[1][0]), 0.0);
+
+    // Plain decimals take a shortcut that must give the full rule's double.
+    std::mt19937_64 random(7);
+    std::string rows;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i) {
+        std::string digits = std::to_string(random() % 10000000000000000ull).substr(0, 1 + random() % 17);
+        digits.insert(random() % (digits.size() + 1), random() % 4 ? "." : "");
+        texts.push_back((random() % 3 ? "" : "-") + digits);
+        rows += "<ROW Q=\"" + texts.back() + "\"/>";
+    }
+    const DataPacket many = readPacket("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Q\" fieldtype=\"r8\"/>"
+                                       "</FIELDS></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::optional<double> expected = parsePacketNumber(texts[i]);
+        const Value& v = many.rows.at(i).at(0);
+        if (!expected) {
+            EXPECT_TRUE(isNull(v)) << texts[i];
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<double>(v)) << texts[i];
+        EXPECT_EQ(std::memcmp(&std::get<double>(v), &*expected, sizeof(double)), 0) << texts[i];
+    }
 }
 
 TEST(XmlPacketReading, MalformedPacketsRaiseTheirErrors)
