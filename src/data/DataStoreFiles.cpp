@@ -10,6 +10,7 @@
 #include "SystemErrorText.h"
 #include "Udm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
@@ -75,12 +76,20 @@ std::string readWholeFile(const std::string& path)
         ::close(fd);
         throwOpenError(path, error);
     }
+    // Read straight into the string, a piece at a time: each piece is
+    // cleared by resize() while it is still in cache, just before the read
+    // fills it. Room for the whole file is set aside first, and one byte
+    // more, where the read finds the end.
+    constexpr std::size_t kPiece = 256 * 1024;
     std::string bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    bytes.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+    std::size_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (done == bytes.capacity())
+            bytes.reserve(2 * done); // the file grew while it was read
+        const std::size_t piece = std::min(kPiece, bytes.capacity() - done);
+        bytes.resize(done + piece);
+        const ssize_t n = ::read(fd, bytes.data() + done, piece);
         if (n == 0)
             break;
         if (n < 0) {
@@ -90,9 +99,10 @@ std::string readWholeFile(const std::string& path)
             ::close(fd);
             throwOpenError(path, error);
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    bytes.resize(done);
     return bytes;
 }
 

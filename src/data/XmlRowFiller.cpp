@@ -68,32 +68,19 @@ void XmlRowFiller::attribute(std::string_view name, std::string_view value, bool
     }
 }
 
-void XmlRowFiller::store(std::size_t column, std::string_view value, bool needsDecoding)
+void XmlRowFiller::storeOther(std::size_t column, std::string_view value, bool needsDecoding)
 {
-    if (m_seenIn[column] == m_slot)
-        return;
-    m_seenIn[column] = m_slot;
-    m_expected = column + 1;
-    if (m_kinds[column] == ValueKind::Text) {
-        storeText(column, value, needsDecoding);
-        return;
+    if (m_kinds[column] != ValueKind::Text) {
+        if (const std::optional<double> n = m_text.number(value))
+            m_rows.setNumber(m_slot, column,
+                             m_kinds[column] == ValueKind::Integer ? integerInRange(m_fields[column].xmlType, *n) : *n);
+    } else if (!needsDecoding) {
+        m_rows.setText(m_slot, column, value); // not in the source bytes
+    } else {
+        const bool readableAfter =
+            inSource(value) && m_source.data() + m_source.size() - (value.data() + value.size()) >= std::ptrdiff_t{blocks::kSize};
+        m_text.decodeInto(value, readableAfter, m_rows, m_slot, column);
     }
-    if (const std::optional<double> n = m_text.number(value))
-        m_rows.setNumber(m_slot, column,
-                         m_kinds[column] == ValueKind::Integer ? integerInRange(m_fields[column].xmlType, *n) : *n);
-}
-
-void XmlRowFiller::storeText(std::size_t column, std::string_view raw, bool needsDecoding)
-{
-    const char* sourceEnd = m_source.data() + m_source.size();
-    const bool inSource = raw.data() >= m_source.data() && raw.data() + raw.size() <= sourceEnd;
-    if (!needsDecoding && inSource)
-        m_rows.setSourceText(m_slot, column, static_cast<std::size_t>(raw.data() - m_source.data()), raw.size());
-    else if (!needsDecoding)
-        m_rows.setText(m_slot, column, raw);
-    else
-        m_text.decodeInto(raw, inSource && sourceEnd - (raw.data() + raw.size()) >= std::ptrdiff_t{blocks::kSize},
-                          m_rows, m_slot, column);
 }
 
 } // namespace filbrac

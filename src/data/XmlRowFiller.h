@@ -43,8 +43,23 @@ public:
 private:
     enum class ValueKind { Text, Number, Integer };
 
-    void store(std::size_t column, std::string_view value, bool needsDecoding);
-    void storeText(std::size_t column, std::string_view raw, bool needsDecoding);
+    // The common case inline: a text with nothing to decode stays where it lies.
+    void store(std::size_t column, std::string_view value, bool needsDecoding)
+    {
+        if (m_seenIn[column] == m_slot)
+            return;
+        m_seenIn[column] = m_slot;
+        m_expected = column + 1;
+        if (m_kinds[column] == ValueKind::Text && !needsDecoding && inSource(value))
+            m_rows.setSourceText(m_slot, column, static_cast<std::size_t>(value.data() - m_source.data()), value.size());
+        else
+            storeOther(column, value, needsDecoding);
+    }
+    void storeOther(std::size_t column, std::string_view value, bool needsDecoding);
+    bool inSource(std::string_view value) const
+    {
+        return value.data() >= m_source.data() && value.data() + value.size() <= m_source.data() + m_source.size();
+    }
 
     const XmlText& m_text;
     const std::vector<FieldDef>& m_fields;
