@@ -5,6 +5,7 @@
 // file whole.
 #include "ClientDataSet.h"
 #include "Errors.h"
+#include "LargeMemory.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
 #include "SystemErrorText.h"
@@ -83,6 +84,7 @@ std::string readWholeFile(const std::string& path)
     constexpr std::size_t kPiece = 256 * 1024;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+    preferHugePages(bytes.data(), bytes.capacity());
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.capacity())

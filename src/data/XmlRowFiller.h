@@ -38,6 +38,8 @@ public:
     void attribute(std::string_view name, std::string_view value, bool needsDecoding);
     // The same for the expected column's attribute, its name already matched.
     void expectedAttribute(std::string_view value, bool needsDecoding) { store(m_expected, value, needsDecoding); }
+    // The same for a RowState attribute when the expected column's is not it.
+    void rowStateAttribute(std::string_view value) { m_state = m_text.rowState(value); }
     void endRow() { m_rows.statuses()[m_slot] = m_state; }
 
 private:

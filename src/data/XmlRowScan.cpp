@@ -141,12 +141,14 @@ const char* valueEnd(const char* p, bool& needsDecoding)
 template <bool Utf8>
 bool scanRows(const char* p, const char* end, XmlRowFiller& filler)
 {
-    // The names most attributes have, tried first; only plain ones, so that
-    // a name the scan matches is one it would have read anyway.
+    // The names most attributes have, tried first (the expected field's, then
+    // the status's); only plain ones, so that a name the scan matches is one
+    // it would have read anyway.
     std::vector<KnownName> expected;
     for (const std::string& name : filler.rawNames())
         expected.push_back(isPlainName(name) ? KnownName(name) : KnownName());
     expected.emplace_back();
+    const KnownName rowState("RowState");
     // `end` holds a '<' that stops every loop below, so none needs a bound.
     for (;;) {
         while (is(*p, Blank))
@@ -167,16 +169,24 @@ bool scanRows(const char* p, const char* end, XmlRowFiller& filler)
             }
             if (p == gap)
                 return false;
-            const KnownName& known = expected[filler.expectedColumn()];
-            const std::size_t room = static_cast<std::size_t>(end - p);
+            const auto startsAttribute = [&](const KnownName& known) {
+                const std::size_t n = known.size();
+                return !known.empty() && static_cast<std::size_t>(end - p) > n + 1 && known.startsAt(p)
+                       && p[n] == '=' && (p[n + 1] == '"' || p[n + 1] == '\'');
+            };
             bool needsDecoding = false;
-            if (!known.empty() && room > known.size() + 1 && known.startsAt(p) && p[known.size()] == '='
-                && (p[known.size() + 1] == '"' || p[known.size() + 1] == '\'')) {
-                p += known.size() + 1;
+            const KnownName& known = expected[filler.expectedColumn()];
+            const bool isExpected = startsAttribute(known);
+            if (isExpected || startsAttribute(rowState)) {
+                p += (isExpected ? known : rowState).size() + 1;
                 const char* close = valueEnd<Utf8>(p, needsDecoding);
                 if (!close)
                     return false;
-                filler.expectedAttribute(std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)), needsDecoding);
+                const std::string_view value(p + 1, static_cast<std::size_t>(close - p - 1));
+                if (isExpected)
+                    filler.expectedAttribute(value, needsDecoding);
+                else
+                    filler.rowStateAttribute(value);
                 p = close + 1;
                 continue;
             }
