@@ -37,13 +37,7 @@ bool is(char c, CharClass k) { return kClass[static_cast<unsigned char>(c)] & k;
 
 constexpr char kRowTag[] = "<ROW";
 
-bool isRowTag(const char* p)
-{
-    std::uint32_t word, tag;
-    std::memcpy(&word, p, 4);
-    std::memcpy(&tag, kRowTag, 4);
-    return word == tag;
-}
+bool isRowTag(const char* p) { return blocks::loadWord(p, 4) == blocks::loadWord(kRowTag, 4); }
 
 } // namespace
 

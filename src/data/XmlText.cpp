@@ -120,6 +120,26 @@ char* decodeAnsi(const char* p, const char* end, char* o)
     return o + (end - p);
 }
 
+// The five entities, each compared as one word, as decodeReference reads
+// them; 0 for any other reference. Reads a word from `amp` on.
+std::size_t entityAt(const char* amp, const char* end, char& c)
+{
+    static constexpr struct {
+        std::string_view text;
+        char c;
+    } kEntities[] = {{"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}};
+    const std::uint64_t word = blocks::loadWord(amp, 8);
+    for (const auto& entity : kEntities) {
+        const std::size_t n = entity.text.size();
+        if ((word & ((std::uint64_t{1} << (8 * n)) - 1)) == blocks::loadWord(entity.text.data(), n)
+            && static_cast<std::size_t>(end - amp) >= n) {
+            c = entity.c;
+            return n;
+        }
+    }
+    return 0;
+}
+
 // The same a block at a time, each block copied whole and the output moved
 // on to its first '&': no call per run. Reads and writes up to a block past
 // the ends of the text and of the output.
@@ -137,8 +157,15 @@ char* decodeAnsiByBlocks(const char* p, const char* end, char* o)
             return o + left;
         p += run;
         o += run;
-        if (run < kSize)
+        if (run == kSize)
+            continue;
+        char c;
+        if (const std::size_t used = entityAt(p, end, c)) {
+            *o++ = c;
+            p += used;
+        } else {
             p = putReference(p, end, o);
+        }
     }
     return o;
 }

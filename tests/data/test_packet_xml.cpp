@@ -382,4 +382,21 @@ TEST(XmlPacketReading, PlainRowsReadAsTheTreeReadsThem)
     const DataPacket p = std::get<DataPacket>(read(variants[3], XmlRowReading::PlainWhenPossible));
     EXPECT_EQ(p.rows.at(0), (Row{std::string("it\"s"), std::string("Cr\xE8me & \"lait\" \xE9\x80&bogus;&#;&"), Value{},
                                  Value{}, Value{}}));
+    // References across the scan's sixteen-byte blocks, and cut short at a value's end.
+    struct Case {
+        std::string raw, text;
+    };
+    const Case cases[] = {
+        {"0123456789abcde&amp;0123456789abcd&quot;x", "0123456789abcde&0123456789abcd\"x"},
+        {"&lt;&gt;&apos;&quot;&amp;&#65;&#x42;", "<>'\"&AB"},
+        {"x&amp", "x&amp"},
+        {"&quot", "&quot"},
+        {"&ampx;&am;&", "&ampx;&am;&"},
+        {std::string(40, 'a') + "&amp;", std::string(40, 'a') + "&"},
+    };
+    for (const Case& c : cases) {
+        const DataPacket one = std::get<DataPacket>(read(packet("<ROW Produits=\"" + c.raw + "\"/>"),
+                                                         XmlRowReading::PlainWhenPossible));
+        EXPECT_EQ(std::get<std::string>(one.rows.at(0).at(1)), c.text) << c.raw;
+    }
 }
