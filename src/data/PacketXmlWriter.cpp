@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,10 +16,11 @@ namespace filbrac {
 namespace {
 
 // The replacement of each byte that a ROW attribute cannot hold as it is:
-// length 0 keeps the byte, kStop ends the text (XML holds no NUL).
+// length 0 keeps the byte, kStop ends the text (XML holds no NUL). Each
+// replacement is copied as a whole word and the cursor moved by its length.
 struct Escape {
+    char text[8] = {};
     std::uint8_t length = 0;
-    char text[7] = {};
 };
 constexpr std::uint8_t kStop = 0xFF;
 struct EscapeTable {
@@ -44,39 +46,157 @@ struct EscapeTable {
 };
 const EscapeTable kEscapes;
 constexpr std::size_t kMaxEscape = 6;
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+// What an escaped text may take beyond kMaxEscape bytes per byte: texts go
+// out a whole word at a time.
+constexpr std::size_t kEscapeSlack = kWord;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// Words hold their bytes first byte lowest, whatever the machine's order.
+std::uint64_t littleEndian(std::uint64_t w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap64(w);
+    return w;
+}
+
+std::uint64_t loadWord(const char* s)
+{
+    std::uint64_t w;
+    std::memcpy(&w, s, kWord);
+    return littleEndian(w);
+}
+
+void storeWord(char* p, std::uint64_t w)
+{
+    w = littleEndian(w);
+    std::memcpy(p, &w, kWord);
+}
+
+// The 1 to 7 bytes at `s` in the low bytes of a word, the others zero,
+// without reading past them: two overlapping reads, or three bytes.
+std::uint64_t loadShort(const char* s, std::size_t n)
+{
+    const auto byte = [s](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i); };
+    if (n < 4)
+        return byte(0) | byte(n / 2) | byte(n - 1);
+    std::uint32_t first, last;
+    std::memcpy(&first, s, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    return (littleEndian(first) & 0xFFFFFFFF) | (littleEndian(last) & 0xFFFFFFFF) << (8 * (n - 4));
+}
+
+// A high bit in each byte that may need escaping: below 0x0E (NUL, TAB, LF,
+// CR), 0x22 to 0x27 ('"', '&', '\''), 0x3C to 0x3E ('<', '>') and '\\'. The
+// few other bytes these ranges take in go through the table unchanged.
+// Bytes from 0x80 up never need it; below, each test is one add without carry.
+std::uint64_t escapeCandidates(std::uint64_t w)
+{
+    const std::uint64_t low = w & ~kHighs;
+    const auto atLeast = [low](std::uint64_t n) { return (low + (0x80 - n) * kOnes) & kHighs; };
+    const std::uint64_t backslash = ~((low ^ ('\\' * kOnes)) + 0x7F * kOnes);
+    const std::uint64_t hits = ~atLeast(0x0E) | (atLeast(0x22) & ~atLeast(0x28)) | (atLeast(0x3C) & ~atLeast(0x3F))
+                               | backslash;
+    return hits & ~w & kHighs;
+}
 
 // Writes the text up to its first NUL, escaped; `p` has room for
-// kMaxEscape bytes per byte of text plus one spare escape.
+// kMaxEscape bytes per byte of text plus kEscapeSlack. Most texts hold few
+// bytes to escape or none: each word of text is written whole, then each
+// byte to escape in it replaced, the rest of the word written again after it.
 char* putEscaped(char* p, std::string_view text)
 {
     const char* s = text.data();
     const char* const end = s + text.size();
-    for (;;) {
-        const char* run = s;
-        while (s < end && kEscapes.byByte[static_cast<unsigned char>(*s)].length == 0)
-            ++s;
-        std::memcpy(p, run, static_cast<std::size_t>(s - run));
-        p += s - run;
-        if (s == end)
-            return p;
-        const Escape& e = kEscapes.byByte[static_cast<unsigned char>(*s++)];
-        if (e.length == kStop)
-            return p;
-        std::memcpy(p, e.text, sizeof e.text);
-        p += e.length;
+    while (s < end) {
+        const std::size_t n = std::min(static_cast<std::size_t>(end - s), kWord);
+        const std::uint64_t w = n == kWord ? loadWord(s) : loadShort(s, n);
+        std::uint64_t hits = escapeCandidates(w);
+        if (n < kWord)
+            hits &= (std::uint64_t{1} << (8 * n)) - 1;
+        s += n;
+        storeWord(p, w);
+        std::size_t done = 0; // bytes of the word written so far
+        while (hits != 0) {
+            const std::size_t at = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+            hits &= hits - 1;
+            p += at - done;
+            done = at + 1;
+            const Escape& e = kEscapes.byByte[(w >> (8 * at)) & 0xFF];
+            if (e.length == 0) {
+                ++p; // a byte the ranges took in needlessly, already in place
+                continue;
+            }
+            if (e.length == kStop)
+                return p;
+            std::memcpy(p, e.text, sizeof e.text);
+            p += e.length;
+            storeWord(p, (w >> (8 * at)) >> 8);
+        }
+        p += n - done;
     }
+    return p;
 }
 
 void appendEscaped(std::string& out, std::string_view text)
 {
     const std::size_t used = out.size();
-    out.resize(used + text.size() * kMaxEscape + sizeof(Escape::text));
+    out.resize(used + text.size() * kMaxEscape + kEscapeSlack);
     out.resize(static_cast<std::size_t>(putEscaped(out.data() + used, text) - out.data()));
 }
 
+constexpr std::uint64_t kTens[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000,
+                                   10000000000000000,
+                                   100000000000000000,
+                                   1000000000000000000,
+                                   10000000000000000000u};
+
+int digitCount(std::uint64_t n)
+{
+    int count = 1;
+    while (count < 20 && n >= kTens[count])
+        ++count;
+    return count;
+}
+
+// Two digits at a time from the right, inline: files hold several counts
+// and numbers per row, mostly short ones.
 char* putUnsigned(char* p, std::uint64_t n)
 {
-    return std::to_chars(p, p + 20, n).ptr;
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char* const end = p + digitCount(n);
+    char* q = end;
+    while (n >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * n, 2);
+    } else {
+        *--q = static_cast<char>('0' + n);
+    }
+    return end;
 }
 
 void appendUnsigned(std::string& out, std::uint64_t n)
@@ -139,6 +259,23 @@ int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
     return count;
 }
 
+// magnitude × 100 − cents rounded once, as fma gives it, where there is no
+// fma instruction to call: Dekker's split of the magnitude gives the exact
+// rounding error of the product, and hundredfold − cents is exact as both lie
+// within half a unit of each other.
+double hundredfoldMinus(double magnitude, double hundredfold, double cents)
+{
+#ifdef __FP_FAST_FMA
+    return std::fma(magnitude, 100, -cents);
+#else
+    const double split = magnitude * 134217729.0; // 2^27 + 1
+    const double high = split - (split - magnitude);
+    const double low = magnitude - high;
+    const double productError = (high * 100 - hundredfold) + low * 100;
+    return (hundredfold - cents) + productError;
+#endif
+}
+
 // Whole cents, what prices mostly are: m cents is the value's 16-digit
 // rounding when the value lies closer to m/100 than half a unit of its 16th
 // digit (m has at most 15 digits, so m/100 is on that digit's grid).
@@ -147,12 +284,14 @@ bool putCents(char*& out, double value)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.1 && magnitude < 1e12))
         return false;
-    const double cents = std::nearbyint(magnitude * 100);
-    const double error = std::fabs(std::fma(magnitude, 100, -cents)) / 100;
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(cents)).ptr;
-    const int count = static_cast<int>(end - digits);
-    int exponent = count - 3; // of m/100; the value may lie just below its decade
+    const double hundredfold = magnitude * 100;
+    // Nearest whole number, ties to even, as nearbyint: below 2^52, adding
+    // 2^52 leaves no fraction bits.
+    const double cents = (hundredfold + 0x1p52) - 0x1p52;
+    const double error = std::fabs(hundredfoldMinus(magnitude, hundredfold, cents)) / 100;
+    const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(cents));
+    const std::uint64_t whole = m / 100;
+    int exponent = whole == 0 ? -1 : digitCount(whole) - 1; // of m/100; the value may lie just below its decade
     if (exponent >= 0 && magnitude < kPowers[exponent + 1])
         --exponent;
     if (!(error < kHalfUnit[exponent + 1]))
@@ -160,17 +299,15 @@ bool putCents(char*& out, double value)
     char* p = out;
     if (value < 0)
         *p++ = '-';
-    if (count == 2)
-        *p++ = '0';
-    else
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(count - 2)));
-    if (end[-1] != '0') {
+    p = putUnsigned(p, whole);
+    const auto tenths = static_cast<char>(m / 10 % 10), hundredths = static_cast<char>(m % 10);
+    if (hundredths != 0) {
         *p++ = '.';
-        *p++ = end[-2];
-        *p++ = end[-1];
-    } else if (end[-2] != '0') {
+        *p++ = static_cast<char>('0' + tenths);
+        *p++ = static_cast<char>('0' + hundredths);
+    } else if (tenths != 0) {
         *p++ = '.';
-        *p++ = end[-2];
+        *p++ = static_cast<char>('0' + tenths);
     }
     out = p;
     return true;
@@ -312,6 +449,8 @@ public:
         m_size = 0;
     }
     void done(char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
+    // The end of the room that room() gave.
+    char* end() { return m_text.data() + m_text.size(); }
     void append(std::string_view text) { done(put(room(text.size()), text)); }
     std::string take()
     {
@@ -370,26 +509,48 @@ void writeChangeLog(OutputBuffer& out, const std::vector<ChangeLogEntry>& log)
     out.append("\"");
 }
 
+// An attribute's opening, ` name="`, padded to whole blocks so that it is
+// copied without a call.
+struct Opener {
+    static constexpr std::size_t kBlock = 16;
+    explicit Opener(const std::string& name) : padded(" " + name + "=\""), length(padded.size())
+    {
+        padded.resize((length + kBlock - 1) / kBlock * kBlock);
+    }
+    std::string padded;
+    std::size_t length;
+};
+
+char* put(char* p, const Opener& opener)
+{
+    for (std::size_t i = 0; i < opener.padded.size(); i += Opener::kBlock)
+        std::memcpy(p + i, opener.padded.data() + i, Opener::kBlock);
+    return p + opener.length;
+}
+
 void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std::string>& rowNames)
 {
-    // Attribute names with their leading blank and trailing `="`, built once.
-    std::vector<std::string> openers;
-    std::size_t openersSize = 0;
-    for (const std::string& name : rowNames) {
-        openers.push_back(" " + name + "=\"");
-        openersSize += openers.back().size();
-    }
+    const std::vector<Opener> openers(rowNames.begin(), rowNames.end());
     const RowStore& rows = *view.rows;
     const std::size_t columns = std::min(rows.columns(), openers.size());
     const std::vector<std::uint8_t>& statuses = rows.statuses();
+    // Room is checked piece by piece, so that each text is read once.
+    char* p = out.room(0);
+    char* limit = out.end();
+    const auto ensure = [&](std::size_t n) {
+        if (static_cast<std::size_t>(limit - p) < n) {
+            out.done(p);
+            p = out.room(n);
+            limit = out.end();
+        }
+    };
+    constexpr std::size_t kRowStart = 32;  // `<ROW RowState="255"/>`
+    constexpr std::size_t kValueEnd = 3;   // the closing quote, then the row's end
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (view.visibleRowsOnly && !isVisibleStatus(statuses[r]))
             continue;
-        std::size_t bound = 32 + openersSize + columns * (kMaxNumber + 1);
-        for (std::size_t c = 0; c < columns; ++c)
-            if (rows.kind(r, c) == RowStore::Text)
-                bound += rows.text(r, c).size() * kMaxEscape + sizeof(Escape::text);
-        char* p = put(out.room(bound), "<ROW");
+        ensure(kRowStart);
+        p = put(p, "<ROW");
         const std::uint8_t state = view.visibleRowsOnly ? 0 : statuses[r];
         if (state != 0) {
             p = put(p, " RowState=\"");
@@ -397,22 +558,23 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
             *p++ = '"';
         }
         for (std::size_t c = 0; c < columns; ++c) {
-            switch (rows.kind(r, c)) {
-            case RowStore::Null:
+            const RowStore::Kind kind = rows.kind(r, c);
+            if (kind == RowStore::Null)
                 continue;
-            case RowStore::Text:
-                p = put(p, openers[c]);
-                p = putEscaped(p, rows.text(r, c));
-                break;
-            case RowStore::Number:
-                p = put(p, openers[c]);
-                p = putNumber(p, rows.number(r, c));
-                break;
+            const Opener& opener = openers[c];
+            if (kind == RowStore::Text) {
+                const std::string_view text = rows.text(r, c);
+                ensure(opener.padded.size() + text.size() * kMaxEscape + kEscapeSlack + kValueEnd);
+                p = putEscaped(put(p, opener), text);
+            } else {
+                ensure(opener.padded.size() + kMaxNumber + kValueEnd);
+                p = putNumber(put(p, opener), rows.number(r, c));
             }
             *p++ = '"';
         }
-        out.done(put(p, "/>"));
+        p = put(p, "/>");
     }
+    out.done(p);
 }
 
 void writePacket(OutputBuffer& out, const PacketView& view)
