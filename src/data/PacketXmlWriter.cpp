@@ -88,18 +88,20 @@ std::uint64_t loadShort(const char* s, std::size_t n)
     return (littleEndian(first) & 0xFFFFFFFF) | (littleEndian(last) & 0xFFFFFFFF) << (8 * (n - 4));
 }
 
-// A high bit in each byte that may need escaping: below 0x0E (NUL, TAB, LF,
-// CR), 0x22 to 0x27 ('"', '&', '\''), 0x3C to 0x3E ('<', '>') and '\\'. The
-// few other bytes these ranges take in go through the table unchanged.
-// Bytes from 0x80 up never need it; below, each test is one add without carry.
+// A high bit in each byte that may need escaping, in few operations: the
+// bytes below 0x0E (NUL, TAB, LF, CR), those that or-ed with 0x05 give '\''
+// ('"', '&', '\'' and '#'), and those that or-ed with 0x62 give '~' ('<',
+// '>', '\\' and five more). The few others taken in go through the table
+// unchanged. On the low seven bits of each byte, an add sets the high bit
+// without carrying over, and only where the byte is at least the bound or
+// not the one tested for; bytes from 0x80 up never need escaping.
 std::uint64_t escapeCandidates(std::uint64_t w)
 {
     const std::uint64_t low = w & ~kHighs;
-    const auto atLeast = [low](std::uint64_t n) { return (low + (0x80 - n) * kOnes) & kHighs; };
-    const std::uint64_t backslash = ~((low ^ ('\\' * kOnes)) + 0x7F * kOnes);
-    const std::uint64_t hits = ~atLeast(0x0E) | (atLeast(0x22) & ~atLeast(0x28)) | (atLeast(0x3C) & ~atLeast(0x3F))
-                               | backslash;
-    return hits & ~w & kHighs;
+    const std::uint64_t notControl = low + (0x80 - 0x0E) * kOnes;
+    const std::uint64_t notQuote = ((low | 0x05 * kOnes) ^ ('\'' * kOnes)) + 0x7F * kOnes;
+    const std::uint64_t notAngle = ((low | 0x62 * kOnes) ^ ('~' * kOnes)) + 0x7F * kOnes;
+    return ~((notControl & notQuote & notAngle) | w) & kHighs;
 }
 
 // Writes the text up to its first NUL, escaped; `p` has room for
@@ -288,13 +290,14 @@ bool putCents(char*& out, double value)
     // Nearest whole number, ties to even, as nearbyint: below 2^52, adding
     // 2^52 leaves no fraction bits.
     const double cents = (hundredfold + 0x1p52) - 0x1p52;
-    const double error = std::fabs(hundredfoldMinus(magnitude, hundredfold, cents)) / 100;
+    // In hundredths; kHalfUnit's margin covers the rounding of its product by 100.
+    const double error = std::fabs(hundredfoldMinus(magnitude, hundredfold, cents));
     const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(cents));
     const std::uint64_t whole = m / 100;
     int exponent = whole == 0 ? -1 : digitCount(whole) - 1; // of m/100; the value may lie just below its decade
     if (exponent >= 0 && magnitude < kPowers[exponent + 1])
         --exponent;
-    if (!(error < kHalfUnit[exponent + 1]))
+    if (!(error < kHalfUnit[exponent + 1] * 100))
         return false;
     char* p = out;
     if (value < 0)
