@@ -15,23 +15,22 @@ namespace filbrac {
 
 namespace {
 
-// The replacement of each byte that a ROW attribute cannot hold as it is:
-// length 0 keeps the byte, kStop ends the text (XML holds no NUL). Each
-// replacement is copied as a whole word and the cursor moved by its length.
-struct Escape {
-    char text[8] = {};
-    std::uint8_t length = 0;
-};
-constexpr std::uint8_t kStop = 0xFF;
-struct EscapeTable {
-    std::array<Escape, 256> byByte{};
-    EscapeTable()
+// How each byte goes into a ROW attribute: its text (itself, or the
+// replacement that XML needs) in the low bytes of a word, first byte lowest,
+// and the text's length in the top byte, so that one word store writes it.
+// XML holds no NUL: the writer ends a text at its first NUL.
+struct ByteTexts {
+    std::array<std::uint64_t, 256> byByte{};
+    ByteTexts()
     {
-        const auto set = [&](char c, const char* text) {
-            Escape& e = byByte[static_cast<unsigned char>(c)];
-            e.length = static_cast<std::uint8_t>(std::strlen(text));
-            std::memcpy(e.text, text, e.length);
+        const auto set = [&](unsigned char c, std::string_view text) {
+            std::uint64_t word = std::uint64_t{text.size()} << 56;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+            byByte[c] = word;
         };
+        for (int c = 1; c < 256; ++c)
+            set(static_cast<unsigned char>(c), std::string(1, static_cast<char>(c)));
         set('<', "&lt;");
         set('>', "&gt;");
         set('&', "&amp;");
@@ -41,10 +40,9 @@ struct EscapeTable {
         set('\n', "&#010;");
         set('\t', "&#009;");
         set('\\', "&#092;");
-        byByte[0].length = kStop;
     }
 };
-const EscapeTable kEscapes;
+const ByteTexts kByteTexts;
 constexpr std::size_t kMaxEscape = 6;
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 // What an escaped text may take beyond kMaxEscape bytes per byte: texts go
@@ -88,57 +86,88 @@ std::uint64_t loadShort(const char* s, std::size_t n)
     return (littleEndian(first) & 0xFFFFFFFF) | (littleEndian(last) & 0xFFFFFFFF) << (8 * (n - 4));
 }
 
-// A high bit in each byte that may need escaping, in few operations: the
-// bytes below 0x0E (NUL, TAB, LF, CR), those that or-ed with 0x05 give '\''
-// ('"', '&', '\'' and '#'), and those that or-ed with 0x62 give '~' ('<',
-// '>', '\\' and five more). The few others taken in go through the table
-// unchanged. On the low seven bits of each byte, an add sets the high bit
-// without carrying over, and only where the byte is at least the bound or
-// not the one tested for; bytes from 0x80 up never need escaping.
-std::uint64_t escapeCandidates(std::uint64_t w)
+// Writes the first n bytes of w, escaped, where `hits` marks the bytes that
+// may need it: the word goes out whole, then each such byte's text over it
+// and the rest of the word again after that. False when a NUL ended the text.
+bool putWord(char*& p, std::uint64_t w, std::uint64_t hits, std::size_t n)
 {
-    const std::uint64_t low = w & ~kHighs;
-    const std::uint64_t notControl = low + (0x80 - 0x0E) * kOnes;
-    const std::uint64_t notQuote = ((low | 0x05 * kOnes) ^ ('\'' * kOnes)) + 0x7F * kOnes;
-    const std::uint64_t notAngle = ((low | 0x62 * kOnes) ^ ('~' * kOnes)) + 0x7F * kOnes;
-    return ~((notControl & notQuote & notAngle) | w) & kHighs;
+    storeWord(p, w);
+    std::size_t done = 0; // bytes of the word written so far
+    while (hits != 0) {
+        const std::size_t at = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+        hits &= hits - 1;
+        p += at - done;
+        done = at + 1;
+        const std::uint64_t rest = w >> (8 * at);
+        const std::uint64_t byteText = kByteTexts.byByte[rest & 0xFF];
+        if (byteText == 0)
+            return false;
+        storeWord(p, byteText);
+        p += byteText >> 56;
+        storeWord(p, rest >> 8);
+    }
+    p += n - done;
+    return true;
+}
+
+// Two words side by side, and the same sixteen bytes, for the compiler's
+// vector operations (plain scalar code where the machine has none).
+using Words = std::uint64_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+// 0xFF in each byte that may need escaping: the bytes below 0x0E (NUL,
+// TAB, LF, CR), those that or-ed with 0x05 give '\'' ('"', '&', '\'' and '#'),
+// and those that or-ed with 0x62 give '~' ('<', '>', '\\' and five more).
+Words escapeCandidates(Words words)
+{
+    const auto bytes = reinterpret_cast<Bytes>(words);
+    return reinterpret_cast<Words>(((bytes | 0x05) == '\'') | ((bytes | 0x62) == '~') | (bytes < 0x0E));
+}
+
+// The first n bytes of a word (n from 0 to 8).
+std::uint64_t firstBytes(std::size_t n)
+{
+    return ((std::uint64_t{1} << (4 * n)) << (4 * n)) - 1;
 }
 
 // Writes the text up to its first NUL, escaped; `p` has room for
 // kMaxEscape bytes per byte of text plus kEscapeSlack. Most texts hold few
-// bytes to escape or none: each word of text is written whole, then each
-// byte to escape in it replaced, the rest of the word written again after it.
-char* putEscaped(char* p, std::string_view text)
+// bytes to escape or none, so they go sixteen bytes at a time.
+[[gnu::always_inline]] inline char* putEscaped(char* p, std::string_view text)
 {
     const char* s = text.data();
-    const char* const end = s + text.size();
-    while (s < end) {
-        const std::size_t n = std::min(static_cast<std::size_t>(end - s), kWord);
-        const std::uint64_t w = n == kWord ? loadWord(s) : loadShort(s, n);
-        std::uint64_t hits = escapeCandidates(w);
-        if (n < kWord)
-            hits &= (std::uint64_t{1} << (8 * n)) - 1;
-        s += n;
-        storeWord(p, w);
-        std::size_t done = 0; // bytes of the word written so far
-        while (hits != 0) {
-            const std::size_t at = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-            hits &= hits - 1;
-            p += at - done;
-            done = at + 1;
-            const Escape& e = kEscapes.byByte[(w >> (8 * at)) & 0xFF];
-            if (e.length == 0) {
-                ++p; // a byte the ranges took in needlessly, already in place
-                continue;
-            }
-            if (e.length == kStop)
-                return p;
-            std::memcpy(p, e.text, sizeof e.text);
-            p += e.length;
-            storeWord(p, (w >> (8 * at)) >> 8);
+    std::size_t left = text.size();
+    for (; left >= 2 * kWord; left -= 2 * kWord, s += 2 * kWord) {
+        const Words words = {loadWord(s), loadWord(s + kWord)};
+        const Words hits = escapeCandidates(words) & kHighs;
+        if ((hits[0] | hits[1]) == 0) {
+            storeWord(p, words[0]);
+            storeWord(p + kWord, words[1]);
+            p += 2 * kWord;
+            continue;
         }
-        p += n - done;
+        if (!putWord(p, words[0], hits[0], kWord) || !putWord(p, words[1], hits[1], kWord))
+            return p;
     }
+    if (left == 0)
+        return p;
+    // The last 1 to 15 bytes, in two words with zeros after them.
+    Words words = {0, 0};
+    if (left >= kWord) {
+        const std::size_t overlap = 4 * (2 * kWord - left);
+        words = Words{loadWord(s), (loadWord(s + left - kWord) >> overlap) >> overlap};
+    } else {
+        words[0] = loadShort(s, left);
+    }
+    const std::size_t low = std::min(left, kWord), high = left - low;
+    const Words hits = escapeCandidates(words) & Words{firstBytes(low) & kHighs, firstBytes(high) & kHighs};
+    if ((hits[0] | hits[1]) == 0) {
+        storeWord(p, words[0]);
+        storeWord(p + kWord, words[1]);
+        return p + left;
+    }
+    if (putWord(p, words[0], hits[0], low))
+        putWord(p, words[1], hits[1], high);
     return p;
 }
 
