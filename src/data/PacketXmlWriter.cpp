@@ -207,14 +207,14 @@ int digitCount(std::uint64_t n)
     return count;
 }
 
-// Two digits at a time from the right, inline: files hold several counts
-// and numbers per row, mostly short ones.
-char* putUnsigned(char* p, std::uint64_t n)
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
+
+// The count digits of n, two at a time from the right.
+char* putDigits(char* p, std::uint64_t n, int count)
 {
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
-    char* const end = p + digitCount(n);
+    char* const end = p + count;
     char* q = end;
     while (n >= 100) {
         q -= 2;
@@ -228,6 +228,12 @@ char* putUnsigned(char* p, std::uint64_t n)
         *--q = static_cast<char>('0' + n);
     }
     return end;
+}
+
+// Inline, as files hold several counts and numbers per row.
+char* putUnsigned(char* p, std::uint64_t n)
+{
+    return putDigits(p, n, digitCount(n));
 }
 
 void appendUnsigned(std::string& out, std::uint64_t n)
@@ -290,21 +296,14 @@ int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
     return count;
 }
 
-// magnitude × 100 − cents rounded once, as fma gives it, where there is no
-// fma instruction to call: Dekker's split of the magnitude gives the exact
-// rounding error of the product, and hundredfold − cents is exact as both lie
-// within half a unit of each other.
-double hundredfoldMinus(double magnitude, double hundredfold, double cents)
+// |magnitude × 100 − cents| in few and short steps, for the check below:
+// with 100 = 64 + 32 + 4, each part of the product is exact, and so is each
+// sum, its terms lying within a factor of two of each other, whenever the
+// result is small enough to pass the check (cents being at least 10); a
+// larger result stays larger than any bound of the check.
+double centsError(double magnitude, double cents)
 {
-#ifdef __FP_FAST_FMA
-    return std::fma(magnitude, 100, -cents);
-#else
-    const double split = magnitude * 134217729.0; // 2^27 + 1
-    const double high = split - (split - magnitude);
-    const double low = magnitude - high;
-    const double productError = (high * 100 - hundredfold) + low * 100;
-    return (hundredfold - cents) + productError;
-#endif
+    return std::fabs(((magnitude * 64 - cents) + magnitude * 32) + magnitude * 4);
 }
 
 // Whole cents, what prices mostly are: m cents is the value's 16-digit
@@ -317,30 +316,43 @@ bool putCents(char*& out, double value)
         return false;
     const double hundredfold = magnitude * 100;
     // Nearest whole number, ties to even, as nearbyint: below 2^52, adding
-    // 2^52 leaves no fraction bits.
-    const double cents = (hundredfold + 0x1p52) - 0x1p52;
+    // 2^52 leaves no fraction bits, and the number in the low bits.
+    const double shifted = hundredfold + 0x1p52;
+    const double cents = shifted - 0x1p52;
     // In hundredths; kHalfUnit's margin covers the rounding of its product by 100.
-    const double error = std::fabs(hundredfoldMinus(magnitude, hundredfold, cents));
-    const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(cents));
+    const double error = centsError(magnitude, cents);
+    const std::uint64_t m = std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t whole = m / 100;
-    int exponent = whole == 0 ? -1 : digitCount(whole) - 1; // of m/100; the value may lie just below its decade
-    if (exponent >= 0 && magnitude < kPowers[exponent + 1])
-        --exponent;
+    const auto cent = static_cast<std::size_t>(m - whole * 100);
+    // Prices mostly stay below 100: their digits then go without a branch
+    // on their count, which varies from row to row.
+    const bool belowHundred = whole < 100;
+    const int count = belowHundred ? 1 + (whole >= 10) : digitCount(whole);
+    // The decimal exponent of m/100, less one where the value lies just below
+    // its decade (magnitude is at least 0.1, so never from -1).
+    int exponent = count - 1 - (whole == 0);
+    exponent -= magnitude < kPowers[exponent + 1];
     if (!(error < kHalfUnit[exponent + 1] * 100))
         return false;
+    // The cents after a point, without trailing zeros: ".25", ".5" or nothing.
+    static constexpr auto kCentsLength = [] {
+        std::array<std::uint8_t, 100> lengths{};
+        for (std::size_t c = 1; c < 100; ++c)
+            lengths[c] = c % 10 != 0 ? 3 : 2;
+        return lengths;
+    }();
     char* p = out;
     if (value < 0)
         *p++ = '-';
-    p = putUnsigned(p, whole);
-    const auto tenths = static_cast<char>(m / 10 % 10), hundredths = static_cast<char>(m % 10);
-    if (hundredths != 0) {
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + tenths);
-        *p++ = static_cast<char>('0' + hundredths);
-    } else if (tenths != 0) {
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + tenths);
+    if (belowHundred) {
+        std::memcpy(p, kPairs + 2 * whole + (whole < 10), 2);
+        p += count;
+    } else {
+        p = putDigits(p, whole, count);
     }
+    p[0] = '.';
+    std::memcpy(p + 1, kPairs + 2 * cent, 2);
+    p += kCentsLength[cent];
     out = p;
     return true;
 }
@@ -349,10 +361,10 @@ bool putCents(char*& out, double value)
 // for the plain range, because files hold one number per row.
 char* putNumber(char* p, double value)
 {
-    if (!std::isfinite(value) || value == 0)
-        return put(p, formatPacketNumber(value));
     if (putCents(p, value))
         return p;
+    if (!std::isfinite(value) || value == 0)
+        return put(p, formatPacketNumber(value));
     char digits[17];
     int exponent = 0;
     const int count = sixteenDigits(std::fabs(value), digits, exponent);
@@ -555,8 +567,10 @@ struct Opener {
 
 char* put(char* p, const Opener& opener)
 {
-    for (std::size_t i = 0; i < opener.padded.size(); i += Opener::kBlock)
-        std::memcpy(p + i, opener.padded.data() + i, Opener::kBlock);
+    std::memcpy(p, opener.padded.data(), Opener::kBlock);
+    if (opener.length > Opener::kBlock) [[unlikely]]
+        for (std::size_t i = Opener::kBlock; i < opener.padded.size(); i += Opener::kBlock)
+            std::memcpy(p + i, opener.padded.data() + i, Opener::kBlock);
     return p + opener.length;
 }
 
@@ -578,7 +592,7 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
     };
     constexpr std::size_t kRowStart = 32;  // `<ROW RowState="255"/>`
     constexpr std::size_t kValueEnd = 3;   // the closing quote, then the row's end
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t r = 0, first = 0; r < rows.size(); ++r, first += rows.columns()) {
         if (view.visibleRowsOnly && !isVisibleStatus(statuses[r]))
             continue;
         ensure(kRowStart);
@@ -590,17 +604,17 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
             *p++ = '"';
         }
         for (std::size_t c = 0; c < columns; ++c) {
-            const RowStore::Kind kind = rows.kind(r, c);
+            const RowStore::Kind kind = rows.kindAt(first + c);
             if (kind == RowStore::Null)
                 continue;
             const Opener& opener = openers[c];
             if (kind == RowStore::Text) {
-                const std::string_view text = rows.text(r, c);
+                const std::string_view text = rows.textAt(first + c);
                 ensure(opener.padded.size() + text.size() * kMaxEscape + kEscapeSlack + kValueEnd);
                 p = putEscaped(put(p, opener), text);
             } else {
                 ensure(opener.padded.size() + kMaxNumber + kValueEnd);
-                p = putNumber(put(p, opener), rows.number(r, c));
+                p = putNumber(put(p, opener), rows.numberAt(first + c));
             }
             *p++ = '"';
         }
