@@ -262,12 +262,15 @@ constexpr double kHalfUnit[] = {0.45e-16, 0.45e-15, 0.45e-14, 0.45e-13, 0.45e-12
                                 0.45e-4,  0.45e-3,  0.45e-2,  0.45e-1,  0.45};
 constexpr double kPowers[] = {0.1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
 
+// Room for 16 significant digits, so that they can be copied as a block.
+constexpr std::size_t kDigitsRoom = 32;
+
 // The digits (no trailing zeros) and decimal exponent of a positive value
 // rounded to 16 significant digits; -1 outside the plain range (0.1 to 1e16). The shortest form that reads back as the
 // value is that rounding whenever the value lies closer to it than half a unit
 // of the 16th digit, which half an ulp guarantees except near the top of a
 // decade; only there does the slower correctly rounded conversion run.
-int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
+int sixteenDigits(double magnitude, char (&digits)[kDigitsRoom], int& exponent)
 {
     char text[40];
     auto res = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
@@ -296,14 +299,67 @@ int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
     return count;
 }
 
-// |magnitude × 100 − cents| in few and short steps, for the check below:
-// with 100 = 64 + 32 + 4, each part of the product is exact, and so is each
-// sum, its terms lying within a factor of two of each other, whenever the
-// result is small enough to pass the check (cents being at least 10); a
-// larger result stays larger than any bound of the check.
-double centsError(double magnitude, double cents)
+// magnitude × 100 − cents in few and short steps: with 100 = 64 + 32 + 4,
+// each part of the product is exact, and so is each sum, its terms lying
+// within a factor of two of each other, whenever the result is within
+// magnitude × 2 (cents being at least 10); a larger result stays larger
+// than any bound it is held against.
+double centsDifference(double magnitude, double cents)
 {
-    return std::fabs(((magnitude * 64 - cents) + magnitude * 32) + magnitude * 4);
+    return ((magnitude * 64 - cents) + magnitude * 32) + magnitude * 4;
+}
+
+// The value's text from its 16 significant digits (trailing zeros left out,
+// count of them) and decimal exponent, -1 to 15. The digits lie at the
+// start of kDigitsRoom bytes, copied whole.
+char* putSignificant(char* p, bool negative, const char* digits, int count, int exponent)
+{
+    *p = '-';
+    p += negative;
+    if (exponent < 0) {
+        p = put(p, "0.");
+        std::memcpy(p, digits, 16);
+        return p + count;
+    }
+    std::memcpy(p, digits, 16);
+    if (count <= exponent + 1) {
+        std::memset(p + count, '0', static_cast<std::size_t>(exponent + 1 - count));
+        return p + exponent + 1;
+    }
+    p += exponent + 1;
+    *p++ = '.';
+    std::memcpy(p, digits + exponent + 1, 16);
+    return p + count - exponent - 1;
+}
+
+// A value just off m cents, such as 9.95 (whose double lies nearer
+// 9.949999999999999 than 9.95): its 16 significant digits are m's followed
+// by zeros, plus the difference scaled alike and rounded. The difference is
+// exact there, and the scaled one exact enough unless it lies near a half;
+// false then, where it is larger, and where the rounding carries into a
+// 17th digit.
+bool putNearCents(char*& out, bool negative, std::uint64_t m, double difference, int exponent)
+{
+    const std::uint64_t scale = kTens[13 - exponent]; // from cents to the 16th digit
+    const double scaled = difference * static_cast<double>(scale);
+    const double size = std::fabs(scaled);
+    if (!(size < 2))
+        return false;
+    const auto whole = static_cast<std::int64_t>(size);
+    const double fraction = size - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    const std::int64_t rounded = whole + (fraction > 0.5);
+    const std::uint64_t sixteen = m * scale + static_cast<std::uint64_t>(scaled < 0 ? -rounded : rounded);
+    if (sixteen < kTens[15] || sixteen >= kTens[16])
+        return false;
+    char digits[kDigitsRoom];
+    putDigits(digits, sixteen, 16);
+    int count = 16;
+    while (digits[count - 1] == '0')
+        --count;
+    out = putSignificant(out, negative, digits, count, exponent);
+    return true;
 }
 
 // Whole cents, what prices mostly are: m cents is the value's 16-digit
@@ -319,8 +375,7 @@ bool putCents(char*& out, double value)
     // 2^52 leaves no fraction bits, and the number in the low bits.
     const double shifted = hundredfold + 0x1p52;
     const double cents = shifted - 0x1p52;
-    // In hundredths; kHalfUnit's margin covers the rounding of its product by 100.
-    const double error = centsError(magnitude, cents);
+    const double difference = centsDifference(magnitude, cents);
     const std::uint64_t m = std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t whole = m / 100;
     const auto cent = static_cast<std::size_t>(m - whole * 100);
@@ -332,8 +387,9 @@ bool putCents(char*& out, double value)
     // its decade (magnitude is at least 0.1, so never from -1).
     int exponent = count - 1 - (whole == 0);
     exponent -= magnitude < kPowers[exponent + 1];
-    if (!(error < kHalfUnit[exponent + 1] * 100))
-        return false;
+    // In hundredths; kHalfUnit's margin covers the rounding of its product by 100.
+    if (!(std::fabs(difference) < kHalfUnit[exponent + 1] * 100))
+        return putNearCents(out, value < 0, m, difference, exponent);
     // The cents after a point, without trailing zeros: ".25", ".5" or nothing.
     static constexpr auto kCentsLength = [] {
         std::array<std::uint8_t, 100> lengths{};
@@ -365,27 +421,13 @@ char* putNumber(char* p, double value)
         return p;
     if (!std::isfinite(value) || value == 0)
         return put(p, formatPacketNumber(value));
-    char digits[17];
+    char digits[kDigitsRoom];
     int exponent = 0;
     const int count = sixteenDigits(std::fabs(value), digits, exponent);
     // Below 0.1 and from 1e16 up the notation is formatPacketNumber's own choice.
     if (count < 0 || exponent < -1 || exponent > 15)
         return put(p, formatPacketNumber(value));
-    if (value < 0)
-        *p++ = '-';
-    if (exponent < 0) {
-        p = put(p, "0.");
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(count)));
-    } else if (count <= exponent + 1) {
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(count)));
-        std::memset(p, '0', static_cast<std::size_t>(exponent + 1 - count));
-        p += exponent + 1 - count;
-    } else {
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(exponent + 1)));
-        *p++ = '.';
-        p = put(p, std::string_view(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1)));
-    }
-    return p;
+    return putSignificant(p, value < 0, digits, count, exponent);
 }
 constexpr std::size_t kMaxNumber = 40;
 
