@@ -537,6 +537,15 @@ public:
     void done(char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
     // The end of the room that room() gave.
     char* end() { return m_text.data() + m_text.size(); }
+    // Where writing goes on, with room for n bytes, once the room up to
+    // `limit` has run short at p; `limit` moves to the new room's end.
+    char* moreRoom(char* p, char*& limit, std::size_t n)
+    {
+        done(p);
+        char* next = room(n);
+        limit = end();
+        return next;
+    }
     void append(std::string_view text) { done(put(room(text.size()), text)); }
     std::string take()
     {
@@ -579,19 +588,20 @@ void writeChangeLog(OutputBuffer& out, const std::vector<ChangeLogEntry>& log)
     if (log.empty())
         return;
     out.append(" CHANGE_LOG=\"");
-    bool first = true;
+    constexpr std::size_t kEntryRoom = 3 * (10 + 1) + 1; // three counts, each with a blank after it
+    char* p = out.room(kEntryRoom);
+    char* limit = out.end();
     for (const ChangeLogEntry& entry : log) {
-        char* p = out.room(4 + 3 * 10);
-        if (!first)
-            *p++ = ' ';
-        first = false;
+        if (static_cast<std::size_t>(limit - p) < kEntryRoom)
+            p = out.moreRoom(p, limit, kEntryRoom);
         p = putUnsigned(p, entry.slot);
         *p++ = ' ';
         p = putUnsigned(p, entry.original);
         *p++ = ' ';
         p = putUnsigned(p, entry.kind);
-        out.done(p);
+        *p++ = ' ';
     }
+    out.done(p - 1); // without the last entry's blank
     out.append("\"");
 }
 
@@ -626,11 +636,8 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
     char* p = out.room(0);
     char* limit = out.end();
     const auto ensure = [&](std::size_t n) {
-        if (static_cast<std::size_t>(limit - p) < n) {
-            out.done(p);
-            p = out.room(n);
-            limit = out.end();
-        }
+        if (static_cast<std::size_t>(limit - p) < n)
+            p = out.moreRoom(p, limit, n);
     };
     constexpr std::size_t kRowStart = 32;  // `<ROW RowState="255"/>`
     constexpr std::size_t kValueEnd = 3;   // the closing quote, then the row's end
