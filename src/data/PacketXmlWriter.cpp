@@ -388,7 +388,13 @@ bool putCents(char*& out, double value)
     int exponent = count - 1 - (whole == 0);
     exponent -= magnitude < kPowers[exponent + 1];
     // In hundredths; kHalfUnit's margin covers the rounding of its product by 100.
-    if (!(std::fabs(difference) < kHalfUnit[exponent + 1] * 100))
+    static constexpr auto kHalfUnitInCents = [] {
+        std::array<double, std::size(kHalfUnit)> inCents{};
+        for (std::size_t i = 0; i < inCents.size(); ++i)
+            inCents[i] = kHalfUnit[i] * 100;
+        return inCents;
+    }();
+    if (!(std::fabs(difference) < kHalfUnitInCents[static_cast<std::size_t>(exponent + 1)]))
         return putNearCents(out, value < 0, m, difference, exponent);
     // The cents after a point, without trailing zeros: ".25", ".5" or nothing.
     static constexpr auto kCentsLength = [] {
