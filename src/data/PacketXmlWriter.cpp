@@ -421,10 +421,9 @@ bool putCents(char*& out, double value)
 
 // Same text as formatPacketNumber (16 significant digits), built on the spot
 // for the plain range, because files hold one number per row.
-char* putNumber(char* p, double value)
+// Values other than cents, kept out of the row loop.
+[[gnu::noinline]] char* putOtherNumber(char* p, double value)
 {
-    if (putCents(p, value))
-        return p;
     if (!std::isfinite(value) || value == 0)
         return put(p, formatPacketNumber(value));
     char digits[kDigitsRoom];
@@ -434,6 +433,11 @@ char* putNumber(char* p, double value)
     if (count < 0 || exponent < -1 || exponent > 15)
         return put(p, formatPacketNumber(value));
     return putSignificant(p, value < 0, digits, count, exponent);
+}
+
+char* putNumber(char* p, double value)
+{
+    return putCents(p, value) ? p : putOtherNumber(p, value);
 }
 constexpr std::size_t kMaxNumber = 40;
 
