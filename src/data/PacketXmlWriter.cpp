@@ -46,10 +46,9 @@ const ByteTexts kByteTexts;
 constexpr std::size_t kMaxEscape = 6;
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 // What an escaped text may take beyond kMaxEscape bytes per byte: texts go
-// out a whole word at a time.
-constexpr std::size_t kEscapeSlack = kWord;
+// out two whole words at a time.
+constexpr std::size_t kEscapeSlack = 2 * kWord;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighs = 0x8080808080808080;
 
 // Words hold their bytes first byte lowest, whatever the machine's order.
@@ -419,8 +418,6 @@ bool putCents(char*& out, double value)
     return true;
 }
 
-// Same text as formatPacketNumber (16 significant digits), built on the spot
-// for the plain range, because files hold one number per row.
 // Values other than cents, kept out of the row loop.
 [[gnu::noinline]] char* putOtherNumber(char* p, double value)
 {
@@ -435,6 +432,8 @@ bool putCents(char*& out, double value)
     return putSignificant(p, value < 0, digits, count, exponent);
 }
 
+// Same text as formatPacketNumber (16 significant digits), built on the spot
+// for the plain range, because files hold one number per row.
 char* putNumber(char* p, double value)
 {
     return putCents(p, value) ? p : putOtherNumber(p, value);
