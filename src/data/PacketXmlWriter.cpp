@@ -200,10 +200,11 @@ constexpr std::uint64_t kTens[] = {1,
 
 int digitCount(std::uint64_t n)
 {
-    int count = 1;
-    while (count < 20 && n >= kTens[count])
-        ++count;
-    return count;
+    // The bit width times log10(2) gives the count or one less; n | 1 keeps
+    // the count but for 0, which then has its one digit.
+    const std::uint64_t m = n | 1;
+    const int guess = std::bit_width(m) * 1233 >> 12;
+    return guess + (m >= kTens[guess]);
 }
 
 constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
