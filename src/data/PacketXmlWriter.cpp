@@ -615,6 +615,25 @@ void writeChangeLog(OutputBuffer& out, const std::vector<ChangeLogEntry>& log)
     out.append("\"");
 }
 
+// ` RowState="n"` for each status, whole: a table with a history writes
+// one per row.
+struct RowState {
+    char text[16];
+    std::uint8_t length;
+};
+struct RowStates {
+    std::array<RowState, 256> byStatus{};
+    RowStates()
+    {
+        for (std::size_t status = 0; status < byStatus.size(); ++status) {
+            const std::string text = " RowState=\"" + std::to_string(status) + "\"";
+            std::memcpy(byStatus[status].text, text.data(), text.size());
+            byStatus[status].length = static_cast<std::uint8_t>(text.size());
+        }
+    }
+};
+const RowStates kRowStates;
+
 // An attribute's opening, ` name="`, padded to whole blocks so that it is
 // copied without a call.
 struct Opener {
@@ -658,9 +677,9 @@ void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std:
         p = put(p, "<ROW");
         const std::uint8_t state = view.visibleRowsOnly ? 0 : statuses[r];
         if (state != 0) {
-            p = put(p, " RowState=\"");
-            p = putUnsigned(p, state);
-            *p++ = '"';
+            const RowState& text = kRowStates.byStatus[state];
+            std::memcpy(p, text.text, sizeof text.text);
+            p += text.length;
         }
         for (std::size_t c = 0; c < columns; ++c) {
             const RowStore::Kind kind = rows.kindAt(first + c);
