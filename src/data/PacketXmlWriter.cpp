@@ -353,8 +353,11 @@ bool putNearCents(char*& out, bool negative, std::uint64_t m, double difference,
     const std::uint64_t sixteen = m * scale + static_cast<std::uint64_t>(scaled < 0 ? -rounded : rounded);
     if (sixteen < kTens[15] || sixteen >= kTens[16])
         return false;
+    // Two halves of eight digits, each worked out apart from the other.
     char digits[kDigitsRoom];
-    putDigits(digits, sixteen, 16);
+    std::memcpy(digits + 8, "00000000", 8);
+    putDigits(digits, sixteen / kTens[8], 8);
+    putDigits(digits + 8, sixteen % kTens[8], 8);
     int count = 16;
     while (digits[count - 1] == '0')
         --count;
