@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,22 +15,22 @@ namespace filbrac {
 
 namespace {
 
-// The replacement of each byte that a ROW attribute cannot hold as it is:
-// length 0 keeps the byte, kStop ends the text (XML holds no NUL).
-struct Escape {
-    std::uint8_t length = 0;
-    char text[7] = {};
-};
-constexpr std::uint8_t kStop = 0xFF;
-struct EscapeTable {
-    std::array<Escape, 256> byByte{};
-    EscapeTable()
+// How each byte goes into a ROW attribute: its text (itself, or the
+// replacement that XML needs) in the low bytes of a word, first byte lowest,
+// and the text's length in the top byte, so that one word store writes it.
+// XML holds no NUL: the writer ends a text at its first NUL.
+struct ByteTexts {
+    std::array<std::uint64_t, 256> byByte{};
+    ByteTexts()
     {
-        const auto set = [&](char c, const char* text) {
-            Escape& e = byByte[static_cast<unsigned char>(c)];
-            e.length = static_cast<std::uint8_t>(std::strlen(text));
-            std::memcpy(e.text, text, e.length);
+        const auto set = [&](unsigned char c, std::string_view text) {
+            std::uint64_t word = std::uint64_t{text.size()} << 56;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+            byByte[c] = word;
         };
+        for (int c = 1; c < 256; ++c)
+            set(static_cast<unsigned char>(c), std::string(1, static_cast<char>(c)));
         set('<', "&lt;");
         set('>', "&gt;");
         set('&', "&amp;");
@@ -39,44 +40,200 @@ struct EscapeTable {
         set('\n', "&#010;");
         set('\t', "&#009;");
         set('\\', "&#092;");
-        byByte[0].length = kStop;
     }
 };
-const EscapeTable kEscapes;
+const ByteTexts kByteTexts;
 constexpr std::size_t kMaxEscape = 6;
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+// What an escaped text may take beyond kMaxEscape bytes per byte: texts go
+// out two whole words at a time.
+constexpr std::size_t kEscapeSlack = 2 * kWord;
+
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// Words hold their bytes first byte lowest, whatever the machine's order.
+std::uint64_t littleEndian(std::uint64_t w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap64(w);
+    return w;
+}
+
+std::uint64_t loadWord(const char* s)
+{
+    std::uint64_t w;
+    std::memcpy(&w, s, kWord);
+    return littleEndian(w);
+}
+
+void storeWord(char* p, std::uint64_t w)
+{
+    w = littleEndian(w);
+    std::memcpy(p, &w, kWord);
+}
+
+// The 1 to 7 bytes at `s` in the low bytes of a word, the others zero,
+// without reading past them: two overlapping reads, or three bytes.
+std::uint64_t loadShort(const char* s, std::size_t n)
+{
+    const auto byte = [s](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i); };
+    if (n < 4)
+        return byte(0) | byte(n / 2) | byte(n - 1);
+    std::uint32_t first, last;
+    std::memcpy(&first, s, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    return (littleEndian(first) & 0xFFFFFFFF) | (littleEndian(last) & 0xFFFFFFFF) << (8 * (n - 4));
+}
+
+// Writes the first n bytes of w, escaped, where `hits` marks the bytes that
+// may need it: the word goes out whole, then each such byte's text over it
+// and the rest of the word again after that. False when a NUL ended the text.
+bool putWord(char*& p, std::uint64_t w, std::uint64_t hits, std::size_t n)
+{
+    storeWord(p, w);
+    std::size_t done = 0; // bytes of the word written so far
+    while (hits != 0) {
+        const std::size_t at = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+        hits &= hits - 1;
+        p += at - done;
+        done = at + 1;
+        const std::uint64_t rest = w >> (8 * at);
+        const std::uint64_t byteText = kByteTexts.byByte[rest & 0xFF];
+        if (byteText == 0)
+            return false;
+        storeWord(p, byteText);
+        p += byteText >> 56;
+        storeWord(p, rest >> 8);
+    }
+    p += n - done;
+    return true;
+}
+
+// Two words side by side, and the same sixteen bytes, for the compiler's
+// vector operations (plain scalar code where the machine has none).
+using Words = std::uint64_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+// 0xFF in each byte that may need escaping: the bytes below 0x0E (NUL,
+// TAB, LF, CR), those that or-ed with 0x05 give '\'' ('"', '&', '\'' and '#'),
+// and those that or-ed with 0x62 give '~' ('<', '>', '\\' and five more).
+Words escapeCandidates(Words words)
+{
+    const auto bytes = reinterpret_cast<Bytes>(words);
+    return reinterpret_cast<Words>(((bytes | 0x05) == '\'') | ((bytes | 0x62) == '~') | (bytes < 0x0E));
+}
+
+// The first n bytes of a word (n from 0 to 8).
+std::uint64_t firstBytes(std::size_t n)
+{
+    return ((std::uint64_t{1} << (4 * n)) << (4 * n)) - 1;
+}
 
 // Writes the text up to its first NUL, escaped; `p` has room for
-// kMaxEscape bytes per byte of text plus one spare escape.
-char* putEscaped(char* p, std::string_view text)
+// kMaxEscape bytes per byte of text plus kEscapeSlack. Most texts hold few
+// bytes to escape or none, so they go sixteen bytes at a time.
+[[gnu::always_inline]] inline char* putEscaped(char* p, std::string_view text)
 {
     const char* s = text.data();
-    const char* const end = s + text.size();
-    for (;;) {
-        const char* run = s;
-        while (s < end && kEscapes.byByte[static_cast<unsigned char>(*s)].length == 0)
-            ++s;
-        std::memcpy(p, run, static_cast<std::size_t>(s - run));
-        p += s - run;
-        if (s == end)
+    std::size_t left = text.size();
+    for (; left >= 2 * kWord; left -= 2 * kWord, s += 2 * kWord) {
+        const Words words = {loadWord(s), loadWord(s + kWord)};
+        const Words hits = escapeCandidates(words) & kHighs;
+        if ((hits[0] | hits[1]) == 0) {
+            storeWord(p, words[0]);
+            storeWord(p + kWord, words[1]);
+            p += 2 * kWord;
+            continue;
+        }
+        if (!putWord(p, words[0], hits[0], kWord) || !putWord(p, words[1], hits[1], kWord))
             return p;
-        const Escape& e = kEscapes.byByte[static_cast<unsigned char>(*s++)];
-        if (e.length == kStop)
-            return p;
-        std::memcpy(p, e.text, sizeof e.text);
-        p += e.length;
     }
+    if (left == 0)
+        return p;
+    // The last 1 to 15 bytes, in two words with zeros after them.
+    Words words = {0, 0};
+    if (left >= kWord) {
+        const std::size_t overlap = 4 * (2 * kWord - left);
+        words = Words{loadWord(s), (loadWord(s + left - kWord) >> overlap) >> overlap};
+    } else {
+        words[0] = loadShort(s, left);
+    }
+    const std::size_t low = std::min(left, kWord), high = left - low;
+    const Words hits = escapeCandidates(words) & Words{firstBytes(low) & kHighs, firstBytes(high) & kHighs};
+    if ((hits[0] | hits[1]) == 0) {
+        storeWord(p, words[0]);
+        storeWord(p + kWord, words[1]);
+        return p + left;
+    }
+    if (putWord(p, words[0], hits[0], low))
+        putWord(p, words[1], hits[1], high);
+    return p;
 }
 
 void appendEscaped(std::string& out, std::string_view text)
 {
     const std::size_t used = out.size();
-    out.resize(used + text.size() * kMaxEscape + sizeof(Escape::text));
+    out.resize(used + text.size() * kMaxEscape + kEscapeSlack);
     out.resize(static_cast<std::size_t>(putEscaped(out.data() + used, text) - out.data()));
 }
 
+constexpr std::uint64_t kTens[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000,
+                                   10000000000000000,
+                                   100000000000000000,
+                                   1000000000000000000,
+                                   10000000000000000000u};
+
+int digitCount(std::uint64_t n)
+{
+    // The bit width times log10(2) gives the count or one less; n | 1 keeps
+    // the count but for 0, which then has its one digit.
+    const std::uint64_t m = n | 1;
+    const int guess = std::bit_width(m) * 1233 >> 12;
+    return guess + (m >= kTens[guess]);
+}
+
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
+
+// The count digits of n, two at a time from the right.
+char* putDigits(char* p, std::uint64_t n, int count)
+{
+    char* const end = p + count;
+    char* q = end;
+    while (n >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * n, 2);
+    } else {
+        *--q = static_cast<char>('0' + n);
+    }
+    return end;
+}
+
+// Inline, as files hold several counts and numbers per row.
 char* putUnsigned(char* p, std::uint64_t n)
 {
-    return std::to_chars(p, p + 20, n).ptr;
+    return putDigits(p, n, digitCount(n));
 }
 
 void appendUnsigned(std::string& out, std::uint64_t n)
@@ -105,12 +262,15 @@ constexpr double kHalfUnit[] = {0.45e-16, 0.45e-15, 0.45e-14, 0.45e-13, 0.45e-12
                                 0.45e-4,  0.45e-3,  0.45e-2,  0.45e-1,  0.45};
 constexpr double kPowers[] = {0.1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
 
+// Room for 16 significant digits, so that they can be copied as a block.
+constexpr std::size_t kDigitsRoom = 32;
+
 // The digits (no trailing zeros) and decimal exponent of a positive value
 // rounded to 16 significant digits; -1 outside the plain range (0.1 to 1e16). The shortest form that reads back as the
 // value is that rounding whenever the value lies closer to it than half a unit
 // of the 16th digit, which half an ulp guarantees except near the top of a
 // decade; only there does the slower correctly rounded conversion run.
-int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
+int sixteenDigits(double magnitude, char (&digits)[kDigitsRoom], int& exponent)
 {
     char text[40];
     auto res = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
@@ -139,6 +299,72 @@ int sixteenDigits(double magnitude, char (&digits)[17], int& exponent)
     return count;
 }
 
+// magnitude × 100 − cents in few and short steps: with 100 = 64 + 32 + 4,
+// each part of the product is exact, and so is each sum, its terms lying
+// within a factor of two of each other, whenever the result is within
+// magnitude × 2 (cents being at least 10); a larger result stays larger
+// than any bound it is held against.
+double centsDifference(double magnitude, double cents)
+{
+    return ((magnitude * 64 - cents) + magnitude * 32) + magnitude * 4;
+}
+
+// The value's text from its 16 significant digits (trailing zeros left out,
+// count of them) and decimal exponent, -1 to 15. The digits lie at the
+// start of kDigitsRoom bytes, copied whole.
+char* putSignificant(char* p, bool negative, const char* digits, int count, int exponent)
+{
+    *p = '-';
+    p += negative;
+    if (exponent < 0) {
+        p = put(p, "0.");
+        std::memcpy(p, digits, 16);
+        return p + count;
+    }
+    std::memcpy(p, digits, 16);
+    if (count <= exponent + 1) {
+        std::memset(p + count, '0', static_cast<std::size_t>(exponent + 1 - count));
+        return p + exponent + 1;
+    }
+    p += exponent + 1;
+    *p++ = '.';
+    std::memcpy(p, digits + exponent + 1, 16);
+    return p + count - exponent - 1;
+}
+
+// A value just off m cents, such as 9.95 (whose double lies nearer
+// 9.949999999999999 than 9.95): its 16 significant digits are m's followed
+// by zeros, plus the difference scaled alike and rounded. The difference is
+// exact there, and the scaled one exact enough unless it lies near a half;
+// false then, where it is larger, and where the rounding carries into a
+// 17th digit.
+bool putNearCents(char*& out, bool negative, std::uint64_t m, double difference, int exponent)
+{
+    const std::uint64_t scale = kTens[13 - exponent]; // from cents to the 16th digit
+    const double scaled = difference * static_cast<double>(scale);
+    const double size = std::fabs(scaled);
+    if (!(size < 2))
+        return false;
+    const auto whole = static_cast<std::int64_t>(size);
+    const double fraction = size - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    const std::int64_t rounded = whole + (fraction > 0.5);
+    const std::uint64_t sixteen = m * scale + static_cast<std::uint64_t>(scaled < 0 ? -rounded : rounded);
+    if (sixteen < kTens[15] || sixteen >= kTens[16])
+        return false;
+    // Two halves of eight digits, each worked out apart from the other.
+    char digits[kDigitsRoom];
+    std::memcpy(digits + 8, "00000000", 8);
+    putDigits(digits, sixteen / kTens[8], 8);
+    putDigits(digits + 8, sixteen % kTens[8], 8);
+    int count = 16;
+    while (digits[count - 1] == '0')
+        --count;
+    out = putSignificant(out, negative, digits, count, exponent);
+    return true;
+}
+
 // Whole cents, what prices mostly are: m cents is the value's 16-digit
 // rounding when the value lies closer to m/100 than half a unit of its 16th
 // digit (m has at most 15 digits, so m/100 is on that digit's grid).
@@ -147,64 +373,74 @@ bool putCents(char*& out, double value)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.1 && magnitude < 1e12))
         return false;
-    const double cents = std::nearbyint(magnitude * 100);
-    const double error = std::fabs(std::fma(magnitude, 100, -cents)) / 100;
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(cents)).ptr;
-    const int count = static_cast<int>(end - digits);
-    int exponent = count - 3; // of m/100; the value may lie just below its decade
-    if (exponent >= 0 && magnitude < kPowers[exponent + 1])
-        --exponent;
-    if (!(error < kHalfUnit[exponent + 1]))
-        return false;
+    const double hundredfold = magnitude * 100;
+    // Nearest whole number, ties to even, as nearbyint: below 2^52, adding
+    // 2^52 leaves no fraction bits, and the number in the low bits.
+    const double shifted = hundredfold + 0x1p52;
+    const double cents = shifted - 0x1p52;
+    const double difference = centsDifference(magnitude, cents);
+    const std::uint64_t m = std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t whole = m / 100;
+    const auto cent = static_cast<std::size_t>(m - whole * 100);
+    // Prices mostly stay below 100: their digits then go without a branch
+    // on their count, which varies from row to row.
+    const bool belowHundred = whole < 100;
+    const int count = belowHundred ? 1 + (whole >= 10) : digitCount(whole);
+    // The decimal exponent of m/100, less one where the value lies just below
+    // its decade (magnitude is at least 0.1, so never from -1).
+    int exponent = count - 1 - (whole == 0);
+    exponent -= magnitude < kPowers[exponent + 1];
+    // In hundredths; kHalfUnit's margin covers the rounding of its product by 100.
+    static constexpr auto kHalfUnitInCents = [] {
+        std::array<double, std::size(kHalfUnit)> inCents{};
+        for (std::size_t i = 0; i < inCents.size(); ++i)
+            inCents[i] = kHalfUnit[i] * 100;
+        return inCents;
+    }();
+    if (!(std::fabs(difference) < kHalfUnitInCents[static_cast<std::size_t>(exponent + 1)]))
+        return putNearCents(out, value < 0, m, difference, exponent);
+    // The cents after a point, without trailing zeros: ".25", ".5" or nothing.
+    static constexpr auto kCentsLength = [] {
+        std::array<std::uint8_t, 100> lengths{};
+        for (std::size_t c = 1; c < 100; ++c)
+            lengths[c] = c % 10 != 0 ? 3 : 2;
+        return lengths;
+    }();
     char* p = out;
     if (value < 0)
         *p++ = '-';
-    if (count == 2)
-        *p++ = '0';
-    else
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(count - 2)));
-    if (end[-1] != '0') {
-        *p++ = '.';
-        *p++ = end[-2];
-        *p++ = end[-1];
-    } else if (end[-2] != '0') {
-        *p++ = '.';
-        *p++ = end[-2];
+    if (belowHundred) {
+        std::memcpy(p, kPairs + 2 * whole + (whole < 10), 2);
+        p += count;
+    } else {
+        p = putDigits(p, whole, count);
     }
+    p[0] = '.';
+    std::memcpy(p + 1, kPairs + 2 * cent, 2);
+    p += kCentsLength[cent];
     out = p;
     return true;
+}
+
+// Values other than cents, kept out of the row loop.
+[[gnu::noinline]] char* putOtherNumber(char* p, double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return put(p, formatPacketNumber(value));
+    char digits[kDigitsRoom];
+    int exponent = 0;
+    const int count = sixteenDigits(std::fabs(value), digits, exponent);
+    // Below 0.1 and from 1e16 up the notation is formatPacketNumber's own choice.
+    if (count < 0 || exponent < -1 || exponent > 15)
+        return put(p, formatPacketNumber(value));
+    return putSignificant(p, value < 0, digits, count, exponent);
 }
 
 // Same text as formatPacketNumber (16 significant digits), built on the spot
 // for the plain range, because files hold one number per row.
 char* putNumber(char* p, double value)
 {
-    if (!std::isfinite(value) || value == 0)
-        return put(p, formatPacketNumber(value));
-    if (putCents(p, value))
-        return p;
-    char digits[17];
-    int exponent = 0;
-    const int count = sixteenDigits(std::fabs(value), digits, exponent);
-    // Below 0.1 and from 1e16 up the notation is formatPacketNumber's own choice.
-    if (count < 0 || exponent < -1 || exponent > 15)
-        return put(p, formatPacketNumber(value));
-    if (value < 0)
-        *p++ = '-';
-    if (exponent < 0) {
-        p = put(p, "0.");
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(count)));
-    } else if (count <= exponent + 1) {
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(count)));
-        std::memset(p, '0', static_cast<std::size_t>(exponent + 1 - count));
-        p += exponent + 1 - count;
-    } else {
-        p = put(p, std::string_view(digits, static_cast<std::size_t>(exponent + 1)));
-        *p++ = '.';
-        p = put(p, std::string_view(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1)));
-    }
-    return p;
+    return putCents(p, value) ? p : putOtherNumber(p, value);
 }
 constexpr std::size_t kMaxNumber = 40;
 
@@ -312,6 +548,17 @@ public:
         m_size = 0;
     }
     void done(char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
+    // The end of the room that room() gave.
+    char* end() { return m_text.data() + m_text.size(); }
+    // Where writing goes on, with room for n bytes, once the room up to
+    // `limit` has run short at p; `limit` moves to the new room's end.
+    char* moreRoom(char* p, char*& limit, std::size_t n)
+    {
+        done(p);
+        char* next = room(n);
+        limit = end();
+        return next;
+    }
     void append(std::string_view text) { done(put(room(text.size()), text)); }
     std::string take()
     {
@@ -354,65 +601,107 @@ void writeChangeLog(OutputBuffer& out, const std::vector<ChangeLogEntry>& log)
     if (log.empty())
         return;
     out.append(" CHANGE_LOG=\"");
-    bool first = true;
+    constexpr std::size_t kEntryRoom = 3 * (10 + 1) + 1; // three counts, each with a blank after it
+    char* p = out.room(kEntryRoom);
+    char* limit = out.end();
     for (const ChangeLogEntry& entry : log) {
-        char* p = out.room(4 + 3 * 10);
-        if (!first)
-            *p++ = ' ';
-        first = false;
+        if (static_cast<std::size_t>(limit - p) < kEntryRoom)
+            p = out.moreRoom(p, limit, kEntryRoom);
         p = putUnsigned(p, entry.slot);
         *p++ = ' ';
         p = putUnsigned(p, entry.original);
         *p++ = ' ';
         p = putUnsigned(p, entry.kind);
-        out.done(p);
+        *p++ = ' ';
     }
+    out.done(p - 1); // without the last entry's blank
     out.append("\"");
+}
+
+// ` RowState="n"` for each status, whole: a table with a history writes
+// one per row.
+struct RowState {
+    char text[16];
+    std::uint8_t length;
+};
+struct RowStates {
+    std::array<RowState, 256> byStatus{};
+    RowStates()
+    {
+        for (std::size_t status = 0; status < byStatus.size(); ++status) {
+            const std::string text = " RowState=\"" + std::to_string(status) + "\"";
+            std::memcpy(byStatus[status].text, text.data(), text.size());
+            byStatus[status].length = static_cast<std::uint8_t>(text.size());
+        }
+    }
+};
+const RowStates kRowStates;
+
+// An attribute's opening, ` name="`, padded to whole blocks so that it is
+// copied without a call.
+struct Opener {
+    static constexpr std::size_t kBlock = 16;
+    explicit Opener(const std::string& name) : padded(" " + name + "=\""), length(padded.size())
+    {
+        padded.resize((length + kBlock - 1) / kBlock * kBlock);
+    }
+    std::string padded;
+    std::size_t length;
+};
+
+char* put(char* p, const Opener& opener)
+{
+    std::memcpy(p, opener.padded.data(), Opener::kBlock);
+    if (opener.length > Opener::kBlock) [[unlikely]]
+        for (std::size_t i = Opener::kBlock; i < opener.padded.size(); i += Opener::kBlock)
+            std::memcpy(p + i, opener.padded.data() + i, Opener::kBlock);
+    return p + opener.length;
 }
 
 void writeRows(OutputBuffer& out, const PacketView& view, const std::vector<std::string>& rowNames)
 {
-    // Attribute names with their leading blank and trailing `="`, built once.
-    std::vector<std::string> openers;
-    std::size_t openersSize = 0;
-    for (const std::string& name : rowNames) {
-        openers.push_back(" " + name + "=\"");
-        openersSize += openers.back().size();
-    }
+    const std::vector<Opener> openers(rowNames.begin(), rowNames.end());
     const RowStore& rows = *view.rows;
     const std::size_t columns = std::min(rows.columns(), openers.size());
     const std::vector<std::uint8_t>& statuses = rows.statuses();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    // Room is checked piece by piece, so that each text is read once.
+    char* p = out.room(0);
+    char* limit = out.end();
+    const auto ensure = [&](std::size_t n) {
+        if (static_cast<std::size_t>(limit - p) < n)
+            p = out.moreRoom(p, limit, n);
+    };
+    constexpr std::size_t kRowStart = 32;  // `<ROW RowState="255"/>`
+    constexpr std::size_t kValueEnd = 3;   // the closing quote, then the row's end
+    for (std::size_t r = 0, first = 0; r < rows.size(); ++r, first += rows.columns()) {
         if (view.visibleRowsOnly && !isVisibleStatus(statuses[r]))
             continue;
-        std::size_t bound = 32 + openersSize + columns * (kMaxNumber + 1);
-        for (std::size_t c = 0; c < columns; ++c)
-            if (rows.kind(r, c) == RowStore::Text)
-                bound += rows.text(r, c).size() * kMaxEscape + sizeof(Escape::text);
-        char* p = put(out.room(bound), "<ROW");
+        ensure(kRowStart);
+        p = put(p, "<ROW");
         const std::uint8_t state = view.visibleRowsOnly ? 0 : statuses[r];
         if (state != 0) {
-            p = put(p, " RowState=\"");
-            p = putUnsigned(p, state);
-            *p++ = '"';
+            const RowState& text = kRowStates.byStatus[state];
+            std::memcpy(p, text.text, sizeof text.text);
+            p += text.length;
         }
         for (std::size_t c = 0; c < columns; ++c) {
-            switch (rows.kind(r, c)) {
-            case RowStore::Null:
+            const RowStore::Kind kind = rows.kindAt(first + c);
+            if (kind == RowStore::Null)
                 continue;
-            case RowStore::Text:
-                p = put(p, openers[c]);
-                p = putEscaped(p, rows.text(r, c));
-                break;
-            case RowStore::Number:
-                p = put(p, openers[c]);
-                p = putNumber(p, rows.number(r, c));
-                break;
+            const Opener& opener = openers[c];
+            if (kind == RowStore::Text) {
+                const std::string_view text = rows.textAt(first + c);
+                ensure(opener.padded.size() + text.size() * kMaxEscape + kEscapeSlack + kValueEnd);
+                p = putEscaped(put(p, opener), text);
+            } else {
+                ensure(opener.padded.size() + kMaxNumber + kValueEnd);
+                p = putNumber(put(p, opener), rows.numberAt(first + c));
             }
             *p++ = '"';
         }
-        out.done(put(p, "/>"));
+        p = put(p, "/>");
     }
+    out.done(p);
 }
 
 void writePacket(OutputBuffer& out, const PacketView& view)

@@ -49,22 +49,27 @@ public:
     }
     std::size_t appendRow(const Row& row, std::uint8_t status);
 
-    Kind kind(std::size_t slot, std::size_t column) const
+    Kind kind(std::size_t slot, std::size_t column) const { return kindAt(at(slot, column)); }
+    bool isNull(std::size_t slot, std::size_t column) const { return kind(slot, column) == Null; }
+    double number(std::size_t slot, std::size_t column) const { return numberAt(at(slot, column)); }
+    std::string_view text(std::size_t slot, std::size_t column) const { return textAt(at(slot, column)); }
+    // The same by a value's place among all values, slot * columns() + column,
+    // for loops that go through every value in turn.
+    Kind kindAt(std::size_t index) const
     {
-        const std::uint8_t k = m_kinds[at(slot, column)];
+        const std::uint8_t k = m_kinds[index];
         return k == SourceText ? Text : static_cast<Kind>(k);
     }
-    bool isNull(std::size_t slot, std::size_t column) const { return kind(slot, column) == Null; }
-    double number(std::size_t slot, std::size_t column) const
+    double numberAt(std::size_t index) const
     {
         double d;
-        std::memcpy(&d, &m_cells[at(slot, column)], sizeof d);
+        std::memcpy(&d, &m_cells[index], sizeof d);
         return d;
     }
-    std::string_view text(std::size_t slot, std::size_t column) const
+    std::string_view textAt(std::size_t index) const
     {
-        const std::uint64_t cell = m_cells[at(slot, column)];
-        if (m_kinds[at(slot, column)] == SourceText)
+        const std::uint64_t cell = m_cells[index];
+        if (m_kinds[index] == SourceText)
             return {m_source.data() + (cell >> kLengthBits), static_cast<std::size_t>(cell & kMaxSourceLength)};
         const char* p = m_arena.get() + cell;
         std::size_t length = 0;

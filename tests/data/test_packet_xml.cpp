@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -88,6 +89,68 @@ TEST(XmlPacketWriting, EscapesTextAndKeepsOtherBytes)
         << xml;
 }
 
+// Every byte that needs escaping, and bytes close to them, at every place in
+// texts of every length up to three 16-byte blocks, and texts made of them.
+TEST(XmlPacketWriting, EscapesEachByteWhereverItStands)
+{
+    const auto escaped = [](std::string_view text) {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+            case '\0': return out;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&apos;"; break;
+            case '"': out += "&quot;"; break;
+            case '\r': out += "&#013;"; break;
+            case '\n': out += "&#010;"; break;
+            case '\t': out += "&#009;"; break;
+            case '\\': out += "&#092;"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    };
+    static const char kBytes[] = "<>&'\"\r\n\t\\\0#=|~^\x1c\x0b!(\x7f\x80\xbc\xff";
+    const std::string bytes(kBytes, sizeof kBytes - 1);
+    std::vector<std::string> texts;
+    for (std::size_t length = 1; length <= 48; ++length) {
+        for (std::size_t at = 0; at < length; ++at)
+            for (char c : bytes) {
+                std::string text(length, 'x');
+                text[at] = c;
+                texts.push_back(text);
+            }
+        texts.push_back(std::string(length, '&'));
+        texts.push_back(std::string(length, '\xe9'));
+        std::string mixed;
+        for (std::size_t i = 0; i < length; ++i)
+            mixed += bytes[(i * 7) % 9];
+        texts.push_back(mixed);
+    }
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all += static_cast<char>(c);
+    texts.push_back(all);
+
+    std::vector<Row> rows;
+    std::string expected;
+    for (const std::string& text : texts) {
+        rows.push_back({text});
+        expected += "<ROW Categories=\"" + escaped(text) + "\"/>";
+    }
+    const std::string xml = writeXmlPacket(withRows(categoriesDefs(), rows));
+    const std::size_t start = xml.find("<ROWDATA>") + 9, end = xml.find("</ROWDATA>");
+    ASSERT_NE(end, std::string::npos);
+    const std::string written = xml.substr(start, end - start);
+    // The first difference, rather than two long texts.
+    const auto [mine, theirs] = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(mine == written.end() && theirs == expected.end())
+        << "differs at " << (mine - written.begin()) << ": " << written.substr(static_cast<std::size_t>(mine - written.begin()), 80)
+        << " | expected " << expected.substr(static_cast<std::size_t>(theirs - expected.begin()), 80);
+}
+
 TEST(XmlPacketWriting, NumbersWithPointAndSixteenDigits)
 {
     struct Case {
@@ -96,7 +159,10 @@ TEST(XmlPacketWriting, NumbersWithPointAndSixteenDigits)
     };
     const Case cases[] = {{2, "2"},     {2.5, "2.5"},       {0.30000000000000004, "0.3"}, {1.0 / 3, "0.3333333333333333"},
                           {-12.5, "-12.5"}, {0, "0"},       {100, "100"},                 {8.3, "8.300000000000001"},
-                          {0.1, "0.1"}, {1234567.125, "1234567.125"}};
+                          {0.1, "0.1"}, {1234567.125, "1234567.125"},
+                          // Whole cents in text, not quite in the double.
+                          {9.95, "9.949999999999999"}, {-8.37, "-8.369999999999999"}, {99.99, "99.98999999999999"},
+                          {0.95, "0.95"}, {999999999.99, "999999999.99"}, {9.999999999999998, "9.999999999999998"}};
     for (const Case& c : cases) {
         const std::string xml = writeXmlPacket(withRows({numberDef("Qte", false)}, {{c.value}}));
         EXPECT_NE(xml.find(std::string("<ROW Qte=\"") + c.text + "\"/>"), std::string::npos) << c.text << " in " << xml;
