@@ -24,12 +24,26 @@ inline Block load(const char* p)
 
 inline void store(char* p, Block v) { std::memcpy(p, &v, sizeof v); }
 
-// n bytes (up to 8) as one word, in memory order.
-inline std::uint64_t loadWord(const char* p, std::size_t n)
+// Words hold their bytes first byte lowest, whatever the machine's order.
+inline std::uint64_t littleEndian(std::uint64_t w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap64(w);
+    return w;
+}
+
+// n bytes (up to 8) as one word, first byte lowest, the others zero.
+inline std::uint64_t loadWord(const char* p, std::size_t n = 8)
 {
     std::uint64_t word = 0;
     std::memcpy(&word, p, n);
-    return word;
+    return littleEndian(word);
+}
+
+inline void storeWord(char* p, std::uint64_t w)
+{
+    w = littleEndian(w);
+    std::memcpy(p, &w, sizeof w);
 }
 
 // The bytes a comparison matched (0xFF in a vector comparison's result).

@@ -1,5 +1,6 @@
 // The XML data packet, written byte for byte into a buffer sized ahead, since
 // a table with a long history can hold hundreds of thousands of slots.
+#include "ByteBlocks.h"
 #include "NumberText.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
@@ -51,26 +52,8 @@ constexpr std::size_t kEscapeSlack = 2 * kWord;
 
 constexpr std::uint64_t kHighs = 0x8080808080808080;
 
-// Words hold their bytes first byte lowest, whatever the machine's order.
-std::uint64_t littleEndian(std::uint64_t w)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        return __builtin_bswap64(w);
-    return w;
-}
-
-std::uint64_t loadWord(const char* s)
-{
-    std::uint64_t w;
-    std::memcpy(&w, s, kWord);
-    return littleEndian(w);
-}
-
-void storeWord(char* p, std::uint64_t w)
-{
-    w = littleEndian(w);
-    std::memcpy(p, &w, kWord);
-}
+using blocks::loadWord;
+using blocks::storeWord;
 
 // The 1 to 7 bytes at `s` in the low bytes of a word, the others zero,
 // without reading past them: two overlapping reads, or three bytes.
@@ -79,10 +62,7 @@ std::uint64_t loadShort(const char* s, std::size_t n)
     const auto byte = [s](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i); };
     if (n < 4)
         return byte(0) | byte(n / 2) | byte(n - 1);
-    std::uint32_t first, last;
-    std::memcpy(&first, s, 4);
-    std::memcpy(&last, s + n - 4, 4);
-    return (littleEndian(first) & 0xFFFFFFFF) | (littleEndian(last) & 0xFFFFFFFF) << (8 * (n - 4));
+    return loadWord(s, 4) | loadWord(s + n - 4, 4) << (8 * (n - 4));
 }
 
 // Writes the first n bytes of w, escaped, where `hits` marks the bytes that
