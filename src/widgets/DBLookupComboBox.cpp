@@ -48,8 +48,6 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
-    // Without this some styles open the list at full length, ignoring the row limit.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setItemDelegate(new ListRowDelegate(this));
     setDropDownRows(7);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -204,6 +202,11 @@ void TDBLookupComboBox::showPopup()
         QSignalBlocker quiet(this);
         setCurrentIndex(current);
     }
+    // Without this some styles open the list at full length, ignoring the row
+    // limit. Set at the first opening: a style sheet costs each window that
+    // holds a chooser some milliseconds of its start-up.
+    if (styleSheet().isEmpty())
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     QComboBox::showPopup();
 }
 

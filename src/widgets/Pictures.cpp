@@ -2,32 +2,13 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
-#include <memory>
-
 namespace filbrac::ui {
-
-namespace {
-
-// Each picture is parsed once; the windows and the icon draw it at several sizes.
-QSvgRenderer* rendererFor(const QString& resource)
-{
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    auto it = renderers.find(resource);
-    if (it == renderers.end()) {
-        auto renderer = std::make_shared<QSvgRenderer>(resource);
-        it = renderers.insert(resource, renderer->isValid() ? renderer : nullptr);
-    }
-    return it->get();
-}
-
-} // namespace
 
 QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRatio)
 {
@@ -42,8 +23,11 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
 
-    QSvgRenderer* renderer = rendererFor(resource);
-    if (!renderer)
+    // Parsed for each drawing rather than kept: a parsed picture holds its
+    // paths, several hundred kilobytes for the trolley, for the whole run,
+    // while each size is drawn once and then found in the pixmap cache.
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid())
         return {};
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -51,7 +35,7 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         // The renderer stretches the view box to these bounds, as the windows want.
-        renderer->render(&painter, QRectF(QPointF(0, 0), image.size()));
+        renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
     }
     pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -60,6 +44,59 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
 }
 
 namespace {
+
+// Draws the picture on first use: most buttons are built at start-up in
+// windows that stay hidden, and their pictures would hold up the main
+// window's first paint. Every request goes to the icon of the drawn pixmap,
+// so the states (disabled, active) look as they would with that icon.
+class DeferredPictureEngine : public QIconEngine {
+public:
+    DeferredPictureEngine(const QString& resource, QSize size) : m_resource(resource), m_size(size) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+    void virtual_hook(int id, void* data) override
+    {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto& arg = *static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            const qreal scale = arg.scale > 0 ? arg.scale : 1.0;
+            arg.pixmap = drawn().pixmap(arg.size / scale, scale, arg.mode, arg.state);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+    QIconEngine* clone() const override { return new DeferredPictureEngine(*this); }
+    QString key() const override { return QStringLiteral("filbrac-picture"); }
+
+private:
+    const QIcon& drawn()
+    {
+        if (!m_drawn) {
+            m_icon = QIcon(renderPicture(m_resource, m_size));
+            m_drawn = true;
+        }
+        return m_icon;
+    }
+
+    QString m_resource;
+    QSize m_size;
+    QIcon m_icon;
+    bool m_drawn = false;
+};
 
 // Renders the trolley only at the sizes the desktop asks for: drawing every
 // size up front cost the start-up several milliseconds.
@@ -95,6 +132,11 @@ public:
 };
 
 } // namespace
+
+QIcon pictureIcon(const QString& resource, QSize size)
+{
+    return QIcon(new DeferredPictureEngine(resource, size));
+}
 
 QIcon programIcon()
 {

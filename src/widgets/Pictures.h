@@ -29,6 +29,11 @@ inline const QString freewareBanner = QStringLiteral(":/filbrac/freeware.svg");
 // cached. Returns a null pixmap when the resource is missing or not valid SVG.
 QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRatio = 0);
 
+// A picture as a button's icon at `size`, drawn the first time the icon is
+// asked for a pixmap or painted; until then the icon is not null. Drawn, it
+// behaves as an icon made from renderPicture(resource, size).
+QIcon pictureIcon(const QString& resource, QSize size);
+
 // The program icon: the trolley at 16 (pixel-grid drawing) to 256 pixels.
 QIcon programIcon();
 

@@ -1,6 +1,7 @@
 #include "WindowLayout.h"
 
 #include "EtchedGroupBox.h"
+#include "PictureLabel.h"
 #include "Pictures.h"
 #include "TilePanel.h"
 
@@ -67,16 +68,15 @@ QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& clie
 QPushButton* makePictureButton(QWidget* parent, const QString& text, const QString& picture, const QRect& geometry)
 {
     QPushButton* button = makeButton(parent, text, geometry);
-    button->setIcon(QIcon(renderPicture(picture, {16, 16})));
+    button->setIcon(pictureIcon(picture, {16, 16}));
     button->setIconSize({16, 16});
     return button;
 }
 
 QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry, const QString& description)
 {
-    auto* image = new QLabel(parent);
+    auto* image = new PictureLabel(picture, geometry.size(), parent);
     image->setGeometry(geometry);
-    image->setPixmap(renderPicture(picture, geometry.size()));
     image->setAccessibleName(description);
     return image;
 }
