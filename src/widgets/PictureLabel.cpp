@@ -24,7 +24,11 @@ QPixmap transparentPixmap(QSize size)
 PictureLabel::PictureLabel(const QString& picture, QSize size, QWidget* parent)
     : QLabel(parent), m_picture(picture), m_size(size)
 {
-    if (!size.isEmpty())
+    // A picture drawn ahead is read at once: that costs less than filling a
+    // placeholder, which the first paint would replace anyway.
+    if (filbrac::ui::isDrawnAhead(picture, size))
+        ensureDrawn();
+    else if (!size.isEmpty())
         setPixmap(transparentPixmap(size));
 }
 

@@ -2,7 +2,8 @@
 // A label showing one of the program's pictures stretched to a fixed size,
 // drawn only when the label is first shown or painted: most windows are built
 // at start-up and stay hidden, and drawing their pictures then would hold up
-// the main window's first paint.
+// the main window's first paint. A picture drawn ahead (Pictures.h) is read
+// when the label is built.
 #include <QLabel>
 #include <QSize>
 #include <QString>

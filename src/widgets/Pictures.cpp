@@ -1,11 +1,13 @@
 #include "Pictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QSvgRenderer>
 
 namespace filbrac::ui {
@@ -23,24 +25,59 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
 
-    // Parsed for each drawing rather than kept: a parsed picture holds its
-    // paths, several hundred kilobytes for the trolley, for the whole run,
-    // while each size is drawn once and then found in the pixmap cache.
-    QSvgRenderer renderer(resource);
-    if (!renderer.isValid())
+    QImage image;
+    if (devicePixelRatio == 1.0)
+        image = readDrawnPicture(drawnPicturePath(resource, size), size);
+    if (image.isNull())
+        image = drawPicture(resource, size * devicePixelRatio);
+    if (image.isNull())
         return {};
-    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        // The renderer stretches the view box to these bounds, as the windows want.
-        renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
-    }
     pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+QImage drawPicture(const QString& resource, QSize pixels)
+{
+    // Parsed for each drawing rather than kept: a parsed picture holds its
+    // paths, several hundred kilobytes for the trolley, for the whole run,
+    // while each size is drawn once and then found in the pixmap cache.
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid() || pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The renderer stretches the view box to these bounds, as the windows want.
+    renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
+    return image;
+}
+
+QString drawnPicturePath(const QString& resource, QSize size)
+{
+    const QString name = QFileInfo(resource).completeBaseName();
+    return QStringLiteral(":/filbrac/drawn/%1-%2x%3.rgba").arg(name).arg(size.width()).arg(size.height());
+}
+
+bool isDrawnAhead(const QString& resource, QSize size)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return ratio == 1.0 && QResource(drawnPicturePath(resource, size)).isValid();
+}
+
+QImage readDrawnPicture(const QString& path, QSize size)
+{
+    // Stored uncompressed, the pixels are read in place, without a copy.
+    const QByteArray bytes = QResource(path).uncompressedData();
+    const qsizetype rowBytes = qsizetype(size.width()) * 4;
+    if (size.isEmpty() || bytes.size() != rowBytes * size.height())
+        return {};
+    // Byte order fixed whatever the machine's; the converted copy owns its pixels.
+    const QImage pixels(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), rowBytes,
+                        QImage::Format_RGBA8888_Premultiplied);
+    return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 namespace {
