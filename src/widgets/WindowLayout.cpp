@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "TilePanel.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -35,6 +36,36 @@ void setAutoSizeText(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->adjustSize();
+}
+
+namespace {
+
+class SizeToTextWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            static_cast<QLabel*>(watched)->adjustSize();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void setAutoSizeTextWhenShown(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    if (label->isVisible()) {
+        label->adjustSize();
+        return;
+    }
+    label->installEventFilter(new SizeToTextWhenShown(label));
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic)
