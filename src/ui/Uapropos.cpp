@@ -26,7 +26,7 @@ QLabel* makeTitle(QWidget* parent, const QString& text, QPoint at, const QColor&
     QFont font(QStringLiteral("Elephant"));
     font.setPixelSize(pixelSize);
     label->setFont(styledFont(font, true, true));
-    setAutoSizeText(label, text);
+    setAutoSizeTextWhenShown(label, text);
     label->setAccessibleName(text.simplified());
     return label;
 }

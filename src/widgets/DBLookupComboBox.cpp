@@ -48,9 +48,6 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
-    // Without this some styles open the list at full length, ignoring the row limit.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    setItemDelegate(new ListRowDelegate(this));
     setDropDownRows(7);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         const Entry entry{itemData(index).toString(), itemText(index)};
@@ -203,6 +200,15 @@ void TDBLookupComboBox::showPopup()
     {
         QSignalBlocker quiet(this);
         setCurrentIndex(current);
+    }
+    // The opened list's look is set at its first opening: the style sheet and
+    // the list's widgets, which the delegate brings into being, cost each
+    // window holding a chooser some milliseconds of its start-up.
+    if (!m_listPrepared) {
+        m_listPrepared = true;
+        // Without this some styles open the list at full length, ignoring the row limit.
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        setItemDelegate(new ListRowDelegate(this));
     }
     QComboBox::showPopup();
 }

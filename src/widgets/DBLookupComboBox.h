@@ -106,6 +106,7 @@ private:
     QString m_search;
     std::int64_t m_lastKeyMs = 0;
     bool m_searchStarted = false;
+    bool m_listPrepared = false;  // the opened list's style and rows, set at its first opening
     Clock m_clock;
 };
 

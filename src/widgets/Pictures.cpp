@@ -1,33 +1,16 @@
 #include "Pictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QSvgRenderer>
 
-#include <memory>
-
 namespace filbrac::ui {
-
-namespace {
-
-// Each picture is parsed once; the windows and the icon draw it at several sizes.
-QSvgRenderer* rendererFor(const QString& resource)
-{
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    auto it = renderers.find(resource);
-    if (it == renderers.end()) {
-        auto renderer = std::make_shared<QSvgRenderer>(resource);
-        it = renderers.insert(resource, renderer->isValid() ? renderer : nullptr);
-    }
-    return it->get();
-}
-
-} // namespace
 
 QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRatio)
 {
@@ -42,24 +25,115 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
 
-    QSvgRenderer* renderer = rendererFor(resource);
-    if (!renderer)
+    QImage image;
+    if (devicePixelRatio == 1.0)
+        image = readDrawnPicture(drawnPicturePath(resource, size), size);
+    if (image.isNull())
+        image = drawPicture(resource, size * devicePixelRatio);
+    if (image.isNull())
         return {};
-    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        // The renderer stretches the view box to these bounds, as the windows want.
-        renderer->render(&painter, QRectF(QPointF(0, 0), image.size()));
-    }
     pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
+QImage drawPicture(const QString& resource, QSize pixels)
+{
+    // Parsed for each drawing rather than kept: a parsed picture holds its
+    // paths, several hundred kilobytes for the trolley, for the whole run,
+    // while each size is drawn once and then found in the pixmap cache.
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid() || pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The renderer stretches the view box to these bounds, as the windows want.
+    renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
+    return image;
+}
+
+QString drawnPicturePath(const QString& resource, QSize size)
+{
+    const QString name = QFileInfo(resource).completeBaseName();
+    return QStringLiteral(":/filbrac/drawn/%1-%2x%3.rgba").arg(name).arg(size.width()).arg(size.height());
+}
+
+bool isDrawnAhead(const QString& resource, QSize size)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return ratio == 1.0 && QResource(drawnPicturePath(resource, size)).isValid();
+}
+
+QImage readDrawnPicture(const QString& path, QSize size)
+{
+    // Stored uncompressed, the pixels are read in place, without a copy.
+    const QByteArray bytes = QResource(path).uncompressedData();
+    const qsizetype rowBytes = qsizetype(size.width()) * 4;
+    if (size.isEmpty() || bytes.size() != rowBytes * size.height())
+        return {};
+    // Byte order fixed whatever the machine's; the converted copy owns its pixels.
+    const QImage pixels(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), rowBytes,
+                        QImage::Format_RGBA8888_Premultiplied);
+    return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 namespace {
+
+// Draws the picture on first use: most buttons are built at start-up in
+// windows that stay hidden, and their pictures would hold up the main
+// window's first paint. Every request goes to the icon of the drawn pixmap,
+// so the states (disabled, active) look as they would with that icon.
+class DeferredPictureEngine : public QIconEngine {
+public:
+    DeferredPictureEngine(const QString& resource, QSize size) : m_resource(resource), m_size(size) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+    void virtual_hook(int id, void* data) override
+    {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto& arg = *static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            const qreal scale = arg.scale > 0 ? arg.scale : 1.0;
+            arg.pixmap = drawn().pixmap(arg.size / scale, scale, arg.mode, arg.state);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+    QIconEngine* clone() const override { return new DeferredPictureEngine(*this); }
+    QString key() const override { return QStringLiteral("filbrac-picture"); }
+
+private:
+    const QIcon& drawn()
+    {
+        if (!m_drawn) {
+            m_icon = QIcon(renderPicture(m_resource, m_size));
+            m_drawn = true;
+        }
+        return m_icon;
+    }
+
+    QString m_resource;
+    QSize m_size;
+    QIcon m_icon;
+    bool m_drawn = false;
+};
 
 // Renders the trolley only at the sizes the desktop asks for: drawing every
 // size up front cost the start-up several milliseconds.
@@ -95,6 +169,11 @@ public:
 };
 
 } // namespace
+
+QIcon pictureIcon(const QString& resource, QSize size)
+{
+    return QIcon(new DeferredPictureEngine(resource, size));
+}
 
 QIcon programIcon()
 {

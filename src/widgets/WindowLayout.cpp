@@ -1,9 +1,11 @@
 #include "WindowLayout.h"
 
 #include "EtchedGroupBox.h"
+#include "PictureLabel.h"
 #include "Pictures.h"
 #include "TilePanel.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -34,6 +36,36 @@ void setAutoSizeText(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->adjustSize();
+}
+
+namespace {
+
+class SizeToTextWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            static_cast<QLabel*>(watched)->adjustSize();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void setAutoSizeTextWhenShown(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    if (label->isVisible()) {
+        label->adjustSize();
+        return;
+    }
+    label->installEventFilter(new SizeToTextWhenShown(label));
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic)
@@ -67,16 +99,15 @@ QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& clie
 QPushButton* makePictureButton(QWidget* parent, const QString& text, const QString& picture, const QRect& geometry)
 {
     QPushButton* button = makeButton(parent, text, geometry);
-    button->setIcon(QIcon(renderPicture(picture, {16, 16})));
+    button->setIcon(pictureIcon(picture, {16, 16}));
     button->setIconSize({16, 16});
     return button;
 }
 
 QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry, const QString& description)
 {
-    auto* image = new QLabel(parent);
+    auto* image = new PictureLabel(picture, geometry.size(), parent);
     image->setGeometry(geometry);
-    image->setPixmap(renderPicture(picture, geometry.size()));
     image->setAccessibleName(description);
     return image;
 }

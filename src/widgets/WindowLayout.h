@@ -32,6 +32,11 @@ QFont styledFont(const QFont& base, bool bold, bool italic);
 // Sets a label's text and sizes the label to it from its fixed top-left corner.
 void setAutoSizeText(QLabel* label, const QString& text);
 
+// The same, the label sized when it is first shown: for a text in a face no
+// other window uses, whose loading a window built at start-up and kept hidden
+// should not cost.
+void setAutoSizeTextWhenShown(QLabel* label, const QString& text);
+
 // A label sized to its text at `at`, in the parent's font made bold/italic.
 QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic);
 

@@ -3,6 +3,7 @@
 #include "layout_support.h"
 #include "mainwindow_test_support.h"
 
+#include "Pictures.h"
 #include "TilePanel.h"
 #include "WrappedButton.h"
 
@@ -101,6 +102,27 @@ TEST_F(MainWindowTest, LabelsSizeToTheirTextInTheirColours)
     w->Button3Click();
     EXPECT_GT(w->Label6->width(), before);
     EXPECT_EQ(w->Label6->width(), w->Label6->sizeHint().width());
+}
+
+// The pictures the first paint shows are read from their drawing made ahead,
+// which must hold exactly the pixels the window would have drawn itself.
+TEST_F(MainWindowTest, PicturesDrawnAheadHoldTheSamePixelsAsADrawing)
+{
+    start();
+    auto rgba = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    const std::pair<QString, QSize> pictures[] = {
+        {trolleyPicture, {233, 192}}, {bannerPicture, {233, 65}}, {infoPicture, {16, 16}}, {helpPicture, {16, 16}}};
+    for (const auto& [resource, size] : pictures) {
+        SCOPED_TRACE(resource.toStdString());
+        const QImage ahead = readDrawnPicture(drawnPicturePath(resource, size), size);
+        ASSERT_FALSE(ahead.isNull());
+        EXPECT_EQ(rgba(ahead), rgba(drawPicture(resource, size)));
+        EXPECT_TRUE(readDrawnPicture(drawnPicturePath(resource, size), size + QSize(1, 0)).isNull());
+    }
+    if (qApp->devicePixelRatio() == 1.0) {
+        EXPECT_EQ(rgba(frmprincipal->Image1->pixmap().toImage()), rgba(drawPicture(trolleyPicture, {233, 192})));
+        EXPECT_EQ(rgba(frmprincipal->Image2->pixmap().toImage()), rgba(drawPicture(bannerPicture, {233, 65})));
+    }
 }
 
 TEST_F(MainWindowTest, InfoButtonHasItsPictureHintAndHandPointer)

@@ -1,14 +1,24 @@
 // The program's pictures are compiled in, are valid SVG of their design size,
 // and render to something visible.
+#include "PictureLabel.h"
 #include "Pictures.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPixmapCache>
+#include <QStyle>
 #include <QSvgRenderer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace filbrac::ui;
 
 namespace {
+
+QImage rgba(const QPixmap& pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 int opaquePixels(const QImage& image)
 {
@@ -75,4 +85,56 @@ TEST(Pictures, ProgramIconOffersSmallToLargeSizes)
     const QList<QSize> sizes = icon.availableSizes();
     for (const int side : {16, 32, 48, 256})
         EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+}
+
+// A picture label is laid out as its picture before it is drawn, and shows the
+// same pixels as an eagerly drawn picture once shown, or when painted while
+// hidden (a window grabbed into an image).
+TEST(Pictures, PictureLabelDrawsItsPictureWhenShownOrPainted)
+{
+    const QSize size(110, 65);
+    const QImage expected = rgba(renderPicture(trolleyPicture, size));
+
+    QWidget window;
+    auto* shown = new PictureLabel(trolleyPicture, size, &window);
+    shown->setGeometry({QPoint(0, 0), size});
+    EXPECT_FALSE(shown->isDrawn());
+    EXPECT_EQ(shown->pixmap().deviceIndependentSize().toSize(), size);
+    EXPECT_TRUE(shown->pixmap().hasAlphaChannel());
+    EXPECT_EQ(shown->sizeHint(), size);
+    EXPECT_EQ(opaquePixels(rgba(shown->pixmap())), 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(shown->isDrawn());
+    EXPECT_EQ(rgba(shown->pixmap()), expected);
+
+    QWidget hidden;
+    auto* grabbed = new PictureLabel(trolleyPicture, size, &hidden);
+    grabbed->setGeometry({QPoint(0, 0), size});
+    hidden.resize(size);
+    const QImage grab = hidden.grab().toImage();
+    EXPECT_TRUE(grabbed->isDrawn());
+    EXPECT_GT(opaquePixels(grab.convertToFormat(QImage::Format_ARGB32)), 0);
+    EXPECT_EQ(rgba(grabbed->pixmap()), expected);
+}
+
+// A button's picture icon draws nothing until asked, then gives in every mode
+// the pixmaps an icon made from the drawn picture gives.
+TEST(Pictures, PictureIconMatchesAnIconOfTheDrawnPicture)
+{
+    QPixmapCache::clear();
+    const QIcon deferred = pictureIcon(tickPicture, {16, 16});
+    EXPECT_FALSE(deferred.isNull());
+    QPixmap cached;
+    EXPECT_FALSE(QPixmapCache::find(QStringLiteral("filbrac:%1:16x16@%2").arg(tickPicture).arg(qApp->devicePixelRatio()),
+                                    &cached));
+
+    const QIcon eager(renderPicture(tickPicture, {16, 16}));
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+        SCOPED_TRACE(int(mode));
+        for (const qreal ratio : {1.0, 2.0})
+            EXPECT_EQ(rgba(deferred.pixmap({16, 16}, ratio, mode)), rgba(eager.pixmap({16, 16}, ratio, mode)));
+        EXPECT_EQ(deferred.actualSize({32, 32}, mode), eager.actualSize({32, 32}, mode));
+    }
+    EXPECT_EQ(deferred.availableSizes(), eager.availableSizes());
 }

@@ -54,6 +54,23 @@ TEST(WindowLayout, ControlsWithoutCaptionAreNamedAfterTheirLabel)
     EXPECT_EQ(nameOf(picture), QStringLiteral("Caddie de courses"));
 }
 
+// A label sized when shown takes its text's size before its first paint, and
+// one already shown is sized at once.
+TEST(WindowLayout, LabelSizedWhenShownFitsItsTextOnceShown)
+{
+    QWidget window;
+    auto* label = new QLabel(&window);
+    label->move(10, 20);
+    setAutoSizeTextWhenShown(label, QStringLiteral(" Filbrac  1.0  "));
+    EXPECT_EQ(label->text(), QStringLiteral(" Filbrac  1.0  "));
+    window.show();
+    EXPECT_EQ(label->size(), label->sizeHint());
+    EXPECT_EQ(label->pos(), QPoint(10, 20));
+
+    setAutoSizeTextWhenShown(label, QStringLiteral("Liste de courses, plus longue"));
+    EXPECT_EQ(label->size(), label->sizeHint());
+}
+
 // A hidden control is left out of the box's children until it is shown.
 TEST(WindowLayout, GroupBoxesExposeOnlyTheControlsTheyShow)
 {
