@@ -68,6 +68,17 @@ void XmlRowFiller::attribute(std::string_view name, std::string_view value, bool
     }
 }
 
+void XmlRowFiller::expectedNumber(double value)
+{
+    const std::size_t column = m_expected;
+    if (m_seenIn[column] == m_slot)
+        return;
+    m_seenIn[column] = m_slot;
+    m_expected = column + 1;
+    m_rows.setNumber(m_slot, column,
+                     m_kinds[column] == ValueKind::Integer ? integerInRange(m_fields[column].xmlType, value) : value);
+}
+
 void XmlRowFiller::storeOther(std::size_t column, std::string_view value, bool needsDecoding)
 {
     if (m_kinds[column] != ValueKind::Text) {

@@ -38,6 +38,10 @@ public:
     void attribute(std::string_view name, std::string_view value, bool needsDecoding);
     // The same for the expected column's attribute, its name already matched.
     void expectedAttribute(std::string_view value, bool needsDecoding) { store(m_expected, value, needsDecoding); }
+    // Whether the expected column holds numbers.
+    bool expectsNumber() const { return m_expected < m_kinds.size() && m_kinds[m_expected] != ValueKind::Text; }
+    // The expected column's attribute, a number already read as XmlText::number reads it.
+    void expectedNumber(double value);
     // The same for a RowState attribute when the expected column's is not it.
     void rowStateAttribute(std::string_view value) { m_state = m_text.rowState(value); }
     void endRow() { m_rows.statuses()[m_slot] = m_state; }

@@ -1,6 +1,7 @@
 #include "XmlRowScan.h"
 
 #include "ByteBlocks.h"
+#include "XmlText.h"
 
 #include <array>
 #include <cstdint>
@@ -132,6 +133,20 @@ const char* valueEnd(const char* p, bool& needsDecoding)
     }
 }
 
+// A value from its opening quote on that is a plain number ("-12.34"): its
+// closing quote, with the number read as XmlText::number reads it, found in
+// one short loop; nullptr for any other value.
+const char* plainNumberEnd(const char* p, double& number)
+{
+    const char quote = *p++;
+    const char* q = p;
+    while ((*q >= '0' && *q <= '9') || *q == '.' || *q == '-')
+        ++q;
+    if (*q != quote || !readPlainNumber(std::string_view(p, static_cast<std::size_t>(q - p)), number))
+        return nullptr;
+    return q;
+}
+
 template <bool Utf8>
 bool scanRows(const char* p, const char* end, XmlRowFiller& filler)
 {
@@ -173,6 +188,13 @@ bool scanRows(const char* p, const char* end, XmlRowFiller& filler)
             const bool isExpected = startsAttribute(known);
             if (isExpected || startsAttribute(rowState)) {
                 p += (isExpected ? known : rowState).size() + 1;
+                double number;
+                if (isExpected && filler.expectsNumber())
+                    if (const char* close = plainNumberEnd(p, number)) {
+                        filler.expectedNumber(number);
+                        p = close + 1;
+                        continue;
+                    }
                 const char* close = valueEnd<Utf8>(p, needsDecoding);
                 if (!close)
                     return false;

@@ -190,11 +190,12 @@ void decodeUtf8(const char* p, const char* end, const char* amp, std::string& ou
     out.append(p, end);
 }
 
-// The common "-12.34": up to 15 significant digits and a point, nothing
-// else, where one correctly rounded division gives what the full reading
-// rule gives (both operands are exact doubles). Anything else reads the
-// slow way, with the same result.
-bool plainNumber(std::string_view text, double& value)
+} // namespace
+
+// Up to 15 significant digits and a point, nothing else, where one correctly
+// rounded division gives what the full reading rule gives (both operands are
+// exact doubles).
+bool readPlainNumber(std::string_view text, double& value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
@@ -223,6 +224,8 @@ bool plainNumber(std::string_view text, double& value)
         value = -value;
     return true;
 }
+
+namespace {
 
 bool isAscii(std::string_view s)
 {
@@ -284,7 +287,7 @@ std::string XmlText::text(std::string_view raw) const
 std::optional<double> XmlText::number(std::string_view raw) const
 {
     double fast;
-    if (plainNumber(raw, fast))
+    if (readPlainNumber(raw, fast))
         return fast;
     if (raw.find('&') != std::string_view::npos)
         return parsePacketNumber(text(raw));

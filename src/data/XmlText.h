@@ -35,6 +35,10 @@ private:
     bool m_utf8;
 };
 
+// The common "-12.34" the way XmlText::number reads it, without the slow
+// path: false for any other text (which XmlText::number still reads).
+bool readPlainNumber(std::string_view text, double& value);
+
 // The unsigned decimal number that is the whole text, if it is one.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 
