@@ -4,7 +4,6 @@
 
 #include "ErrorBox.h"
 #include "FolderCopy.h"
-#include "Pictures.h"
 #include "SelectDirectory.h"
 #include "WindowLayout.h"
 
@@ -20,13 +19,10 @@ Tfrmsauvegarde* frmsauvegarde = nullptr;
 Tfrmsauvegarde::Tfrmsauvegarde(QWidget* parent) : FixedDialog(parent, {596, 128})
 {
     setWindowTitle(QStringLiteral("Sauvegarde des donn\u00e9es"));
-    Label1 = makeLabel(this, QStringLiteral("Chemin de destination de la sauvegarde : "), {16, 16}, blueText, true, true);
-    Edit1 = new QLineEdit(this);
-    Edit1->setGeometry(16, 40, 505, 26);
-    Edit1->setAccessibleName(accessibleCaption(Label1->text()));
-    BitBtn1 = makePictureButton(this, QString(), folderPicture, {535, 40, 42, 26});
-    BitBtn1->setAccessibleName(QStringLiteral("Choisir le dossier"));
-    BitBtn1->setCursor(Qt::PointingHandCursor);
+    const FolderRow folder = makeFolderRow(this, QStringLiteral("Chemin de destination de la sauvegarde : "));
+    Label1 = folder.label;
+    Edit1 = folder.edit;
+    BitBtn1 = folder.chooser;
     Button2 = makeButton(this, QStringLiteral("Sauvegarder les donn\u00e9es "), {16, 88, 217, 25});
     Button1 = makeButton(this, QStringLiteral("Quitter"), {486, 88, 91, 25});
 

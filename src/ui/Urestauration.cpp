@@ -5,7 +5,6 @@
 #include "ErrorBox.h"
 #include "FolderCopy.h"
 #include "MessageBoxes.h"
-#include "Pictures.h"
 #include "SelectDirectory.h"
 #include "WindowLayout.h"
 
@@ -22,13 +21,10 @@ Tfrmrestauration* frmrestauration = nullptr;
 Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent, {597, 130})
 {
     setWindowTitle(QStringLiteral("Restauration des donn\u00e9es "));
-    Label1 = makeLabel(this, QStringLiteral("Chemin de la sauvegarde pour restauration : "), {16, 16}, blueText, true, true);
-    Edit1 = new QLineEdit(this);
-    Edit1->setGeometry(16, 40, 505, 26);
-    Edit1->setAccessibleName(accessibleCaption(Label1->text()));
-    BitBtn1 = makePictureButton(this, QString(), folderPicture, {535, 40, 42, 26});
-    BitBtn1->setAccessibleName(QStringLiteral("Choisir le dossier"));
-    BitBtn1->setCursor(Qt::PointingHandCursor);
+    const FolderRow folder = makeFolderRow(this, QStringLiteral("Chemin de la sauvegarde pour restauration : "));
+    Label1 = folder.label;
+    Edit1 = folder.edit;
+    BitBtn1 = folder.chooser;
     Button1 = makeButton(this, QStringLiteral("Quitter"), {486, 88, 91, 25});
     Button2 = makeButton(this, QStringLiteral("Restaurer les donn\u00e9es "), {8, 88, 217, 25});
 

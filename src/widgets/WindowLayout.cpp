@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -110,6 +111,19 @@ QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geomet
     image->setGeometry(geometry);
     image->setAccessibleName(description);
     return image;
+}
+
+FolderRow makeFolderRow(QWidget* parent, const QString& caption)
+{
+    FolderRow row;
+    row.label = makeLabel(parent, caption, {16, 16}, blueText, true, true);
+    row.edit = new QLineEdit(parent);
+    row.edit->setGeometry(16, 40, 505, 26);
+    row.edit->setAccessibleName(accessibleCaption(caption));
+    row.chooser = makePictureButton(parent, QString(), folderPicture, {535, 40, 42, 26});
+    row.chooser->setAccessibleName(QStringLiteral("Choisir le dossier"));
+    row.chooser->setCursor(Qt::PointingHandCursor);
+    return row;
 }
 
 TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green)

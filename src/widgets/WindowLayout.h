@@ -12,6 +12,7 @@
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScreen;
 class QWidget;
@@ -49,6 +50,15 @@ QPushButton* makePictureButton(QWidget* parent, const QString& text, const QStri
 
 // A picture stretched to `geometry`, announced by `description`.
 QLabel* makePicture(QWidget* parent, const QString& picture, const QRect& geometry, const QString& description);
+
+// The backup and restore windows' folder line: a caption above an edit box
+// named after it, and a folder button beside the box (505 and 42 wide).
+struct FolderRow {
+    QLabel* label;
+    QLineEdit* edit;
+    QPushButton* chooser;
+};
+FolderRow makeFolderRow(QWidget* parent, const QString& caption);
 
 // A tile panel, filled with money green when `green`.
 TilePanel* makePanel(QWidget* parent, const QRect& geometry, bool green);

@@ -80,17 +80,6 @@ protected:
         return open.empty() ? nullptr : open.back();
     }
 
-    // The product names printed, page after page.
-    static std::vector<QString> printedProducts(const filbrac::report::PreparedPages& pages)
-    {
-        std::vector<QString> names;
-        for (const auto& page : pages.pages)
-            for (const auto& text : page.texts)
-                if (text.at.x() == 94)
-                    names.push_back(text.text);
-        return names;
-    }
-
     QTemporaryDir folder;
     std::unique_ptr<filbrac::Tdm> data;
     std::unique_ptr<Tfrmreport> host;

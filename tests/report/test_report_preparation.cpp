@@ -2,6 +2,7 @@
 // printed, the table's state before and after, cancel, errors, and input that
 // arrives while the table is walked.
 #include "report_test_support.h"
+#include "printed_pages.h"
 
 #include "DataLink.h"
 #include "DataSource.h"
@@ -27,15 +28,8 @@ ProgressWindow* progressWindow()
     return nullptr;
 }
 
-// A click as the window system would deliver it, queued for the event loop.
-void postClick(QWidget* widget, QPoint at)
-{
-    const QPointF global = widget->mapToGlobal(QPointF(at));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
-}
+using filbrac::test::postClick;
+using filbrac::test::printedProducts;
 
 // A bound control whose typed text cannot be written into its field.
 class FailingEditor : public filbrac::DataLink {

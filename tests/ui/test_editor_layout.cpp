@@ -2,6 +2,7 @@
 // design puts them, looks, grids, tab order, accessible names, and their
 // opening from the main window.
 #include "mainwindow_test_support.h"
+#include "layout_support.h"
 
 #include "DBEdit.h"
 #include "TilePanel.h"
@@ -22,22 +23,10 @@ using namespace filbrac::ui;
 
 namespace {
 
-struct Placement {
-    const char* name;
-    QWidget* control;
-    QWidget* container;
-    QRect geometry;   // in the container's client area
-    QString text;
-};
+using filbrac::test::clientGeometry;
+using filbrac::test::Placement;
 
-QRect clientGeometry(const QWidget* control)
-{
-    QRect r = control->geometry();
-    if (qobject_cast<const TilePanel*>(control->parentWidget()))
-        r.translate(-TilePanel::frameSize, -TilePanel::frameSize);
-    return r;
-}
-
+// Captions only: an edit box's text is the bound value, which these tables leave out.
 QString textOf(QWidget* w)
 {
     if (auto* b = qobject_cast<QPushButton*>(w))

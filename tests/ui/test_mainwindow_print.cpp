@@ -1,6 +1,7 @@
 // "Imprimer la liste" in the running program: the preview it opens, and the
 // list walked once, in order, whatever the user does in the main window meanwhile.
 #include "mainwindow_test_support.h"
+#include "printed_pages.h"
 
 #include "PreviewWindow.h"
 #include "ReportTexts.h"
@@ -19,24 +20,8 @@ QT_END_NAMESPACE
 
 namespace {
 
-void postClick(QWidget* widget, QPoint at)
-{
-    const QPointF global = widget->mapToGlobal(QPointF(at));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
-}
-
-std::vector<QString> printedProducts(const filbrac::report::PreparedPages& pages)
-{
-    std::vector<QString> names;
-    for (const auto& page : pages.pages)
-        for (const auto& text : page.texts)
-            if (text.at.x() == 94)
-                names.push_back(text.text);
-    return names;
-}
+using filbrac::test::postClick;
+using filbrac::test::printedProducts;
 
 class PrintFromMainWindow : public MainWindowTest {
 protected:
