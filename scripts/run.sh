@@ -20,12 +20,27 @@ case "${LC_ALL:-${LANG:-C}}" in C|C.*|POSIX) export LC_ALL=fr_FR.UTF-8 ;; esac
 shot_dir="$PWD/build/screenshots"
 mkdir -p "$shot_dir"
 shot="$shot_dir/filbrac.png"
-display=":$(( 90 + RANDOM % 100 ))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+app_pid=""
+xvfb_pid=""
+display_file="$(mktemp)"
+cleanup() {
+  for pid in $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  rm -f "$display_file"
+}
+trap cleanup EXIT
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients: a number of our choosing could be another server's.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$app_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do
+  [ -s "$display_file" ] || ! kill -0 "$xvfb_pid" 2>/dev/null && break
+  sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$display_file")"
 
 "$exe" &
 app_pid=$!
