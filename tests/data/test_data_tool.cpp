@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <string_view>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace filbrac::test;
 namespace fs = std::filesystem;
@@ -33,16 +40,54 @@ struct ToolRun {
 
 class DataTool : public ::testing::Test {
 protected:
+    // Runs the tool with these arguments, as they are: no shell reads them.
+    ToolRun run(const std::vector<std::string>& arguments, const std::string& locale = "C.UTF-8") const
+    {
+        const std::string outPath = tmp / "out.txt";
+        const std::string errPath = tmp / "err.txt";
+        std::vector<std::string> argv{FILBRAC_DATA_TOOL};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argvPointers;
+        for (std::string& a : argv)
+            argvPointers.push_back(a.data());
+        argvPointers.push_back(nullptr);
+        std::vector<std::string> env{"LC_ALL=" + locale};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 7) != "LC_ALL=")
+                env.emplace_back(*e);
+        std::vector<char*> envPointers;
+        for (std::string& e : env)
+            envPointers.push_back(e.data());
+        envPointers.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ToolRun r;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+            return r;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readBytes(outPath);
+        r.err = readBytes(errPath);
+        return r;
+    }
+    // The same with the arguments in one line, split at blanks (none of them holds one).
     ToolRun run(const std::string& arguments, const std::string& locale = "C.UTF-8") const
     {
-        const std::string command = "LC_ALL=" + locale + " " + FILBRAC_DATA_TOOL + " " + arguments + " >" + (tmp / "out.txt")
-                                    + " 2>" + (tmp / "err.txt");
-        const int status = std::system(command.c_str());
-        ToolRun r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readBytes(tmp / "out.txt");
-        r.err = readBytes(tmp / "err.txt");
-        return r;
+        std::vector<std::string> split;
+        std::istringstream words(arguments);
+        for (std::string word; words >> word;)
+            split.push_back(word);
+        return run(split, locale);
     }
     std::string fixturePath(const std::string& name) const { return std::string(FILBRAC_TEST_DATA) + "/" + name; }
     // A products file with rows out of category order and a null price.
@@ -64,6 +109,21 @@ protected:
 };
 
 } // namespace
+
+TEST_F(DataTool, PathsReachTheToolAsTheyAre)
+{
+    // A blank, quotes and shell characters: a shell would split or run them.
+    const std::string folder = tmp / "mes donn\u00e9es; $(touch ran) 'x' \"y\" *";
+    fs::create_directory(folder);
+    const std::string in = folder + "/Cat\u00e9gories & co.xml";
+    const std::string out = folder + "/copie `touch ran`.xml";
+    fs::copy_file(fixturePath("categories_history.xml"), in);
+    const ToolRun r = run({"resave", "tcategories", in, out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readBytes(out), readBytes(in));
+    EXPECT_FALSE(fs::exists("ran"));
+    EXPECT_FALSE(fs::exists(folder + "/ran"));
+}
 
 TEST_F(DataTool, ResaveGivesTheSameBytesInXmlAndRoundTripsThroughBinary)
 {
