@@ -79,6 +79,9 @@ struct TClientDataSet::Impl {
             if (!field || sameName(field->FieldName(), m_masterField))
                 m_detail.endPendingChange();
         }
+        // The master's source goes first: the detail keeps its rows and range
+        // as they are and must not reach the source again (not even to leave it).
+        void dataSourceDestroyed() override { m_detail.masterSource = nullptr; }
 
     private:
         void follow() { m_detail.follow(); }
@@ -133,7 +136,7 @@ struct TClientDataSet::Impl {
     std::optional<std::string> closedBytes;
     std::optional<std::string> closedError;
 
-    std::vector<TDataSource*> sources;
+    ObserverList<TDataSource> sources;
 
     bool editing() const { return state == DataSetState::dsEdit || state == DataSetState::dsInsert; }
     bool active() const { return state != DataSetState::dsInactive; }
@@ -150,12 +153,8 @@ struct TClientDataSet::Impl {
     template <class F>
     void notify(F&& tell)
     {
-        // Index loops: a link may register or leave while it is told.
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            const std::vector<DataLink*>& links = sources[i]->links();
-            for (std::size_t j = 0; j < links.size(); ++j)
-                tell(links[j]);
-        }
+        // A link (or a source) may register or leave while it is told.
+        sources.forEach([&tell](TDataSource* source) { source->forEachLink(tell); });
     }
     void notifyChanged() { notify([](DataLink* l) { l->dataSetChanged(); }); }
     // Detail tables end their pending change before this table's current row
@@ -554,7 +553,7 @@ TClientDataSet::~TClientDataSet()
 {
     if (m_impl->masterSource && m_impl->masterLink)
         m_impl->masterSource->removeLink(m_impl->masterLink.get());
-    for (TDataSource* source : m_impl->sources)
+    for (TDataSource* source : m_impl->sources.items())
         source->forgetDataSet();
 }
 
@@ -1025,25 +1024,21 @@ const std::vector<Row>& TClientDataSet::slotRows() const
 
 void TClientDataSet::attachDataSource(TDataSource* source)
 {
-    auto& sources = m_impl->sources;
-    if (std::find(sources.begin(), sources.end(), source) == sources.end())
-        sources.push_back(source);
+    m_impl->sources.add(source);
 }
 
 void TClientDataSet::detachDataSource(TDataSource* source)
 {
-    auto& sources = m_impl->sources;
-    sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+    m_impl->sources.remove(source);
 }
 
 void TClientDataSet::focusControl(TField* field)
 {
     bool handled = false;
-    for (std::size_t i = 0; i < m_impl->sources.size() && !handled; ++i) {
-        const std::vector<DataLink*>& links = m_impl->sources[i]->links();
-        for (std::size_t j = 0; j < links.size() && !handled; ++j)
-            links[j]->focusControl(field, handled);
-    }
+    m_impl->notify([field, &handled](DataLink* link) {
+        if (!handled)
+            link->focusControl(field, handled);
+    });
 }
 
 } // namespace filbrac

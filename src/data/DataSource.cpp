@@ -3,8 +3,6 @@
 #include "ClientDataSet.h"
 #include "DataLink.h"
 
-#include <algorithm>
-
 namespace filbrac {
 
 TDataSource::~TDataSource()
@@ -12,7 +10,7 @@ TDataSource::~TDataSource()
     if (m_dataSet)
         m_dataSet->detachDataSource(this);
     // The data store goes before the windows whose widgets link to it.
-    const auto links = std::move(m_links);
+    const auto links = m_links.takeAll();
     for (DataLink* link : links)
         link->dataSourceDestroyed();
 }
@@ -26,22 +24,8 @@ void TDataSource::setDataSet(TClientDataSet* dataSet)
     m_dataSet = dataSet;
     if (m_dataSet)
         m_dataSet->attachDataSource(this);
-    // Index loops: a link may register or leave while it is told.
-    for (std::size_t i = 0; i < m_links.size(); ++i)
-        m_links[i]->activeChanged();
-    for (std::size_t i = 0; i < m_links.size(); ++i)
-        m_links[i]->dataSetChanged();
-}
-
-void TDataSource::addLink(DataLink* link)
-{
-    if (link && std::find(m_links.begin(), m_links.end(), link) == m_links.end())
-        m_links.push_back(link);
-}
-
-void TDataSource::removeLink(DataLink* link)
-{
-    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+    forEachLink([](DataLink* link) { link->activeChanged(); });
+    forEachLink([](DataLink* link) { link->dataSetChanged(); });
 }
 
 bool relink(DataLink* link, TDataSource*& current, TDataSource* next)

@@ -1,5 +1,7 @@
 #pragma once
 // TDataSource: binds one table to bound widgets (and to a detail table).
+#include "ObserverList.h"
+
 #include <vector>
 
 namespace filbrac {
@@ -22,9 +24,13 @@ public:
     bool AutoEdit = true;
 
     // Links in registration order; a link registered twice is kept once.
-    void addLink(DataLink* link);
-    void removeLink(DataLink* link);
-    const std::vector<DataLink*>& links() const { return m_links; }
+    void addLink(DataLink* link) { m_links.add(link); }
+    void removeLink(DataLink* link) { m_links.remove(link); }
+    const std::vector<DataLink*>& links() const { return m_links.items(); }
+    // Tells every link; a link may register or leave while it is told
+    // (ObserverList says who hears).
+    template <class F>
+    void forEachLink(F&& tell) { m_links.forEach(std::forward<F>(tell)); }
 
 private:
     friend class TClientDataSet;
@@ -33,7 +39,7 @@ private:
 
     const char* m_name;
     TClientDataSet* m_dataSet = nullptr;
-    std::vector<DataLink*> m_links;
+    ObserverList<DataLink> m_links;
 };
 
 // Moves `link` from the source held in `current` to `next` (either may be

@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <new>
 
 using namespace filbrac;
 using namespace filbrac::test;
@@ -183,6 +186,86 @@ TEST_F(Links, OpeningAndClosingAreHeard)
     store.tcourses.setActive(false);
     store.tcourses.setActive(true);
     EXPECT_THAT(grid.heard, ElementsAre("active", "changed", "active", "changed"));
+}
+
+// A link told of a change may leave, or make another leave: every other link
+// still hears that change once, and one that left before its turn does not.
+TEST_F(Links, ALinkLeavingWhileToldMakesNoOtherMissTheChange)
+{
+    struct Leaving : RecordingLink {
+        TDataSource* source = nullptr;
+        DataLink* leaver = nullptr;
+        void dataSetChanged() override
+        {
+            RecordingLink::dataSetChanged();
+            source->removeLink(leaver);
+        }
+    } first;
+    first.source = &store.dscourses;
+    const auto changes = [](const RecordingLink& l) { return std::count(l.heard.begin(), l.heard.end(), "changed"); };
+    struct Case {
+        const char* what;
+        DataLink* leaver;
+        long grid, other;
+    };
+    const Case cases[] = {
+        {"the link told leaves", &first, 1, 1},
+        {"the next one is made to leave", &grid, 0, 1},
+        {"the last one is made to leave", &other, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (RecordingLink* l : {static_cast<RecordingLink*>(&first), &grid, &other}) {
+            store.dscourses.removeLink(l);
+            store.dscourses.addLink(l);   // told in this order: first, grid, other
+            l->heard.clear();
+        }
+        first.leaver = c.leaver;
+        store.tcourses.setActive(false);
+        EXPECT_EQ(changes(first), 1);
+        EXPECT_EQ(changes(grid), c.grid);
+        EXPECT_EQ(changes(other), c.other);
+        store.tcourses.setActive(true);
+    }
+    store.dscourses.removeLink(&first);
+}
+
+// A detail table whose master's source goes first must neither follow nor
+// leave that source afterwards. The source lives in a buffer that is spoilt
+// once it is gone, so any later use of it fails here, sanitizer or not.
+TEST(MasterSource, ADetailTableOutlivesItsMastersSource)
+{
+    PinnedSettings settings;
+    TClientDataSet master("tcategories");
+    master.addField<TStringField>("Categories", 30);
+    master.setActive(true);
+    master.Append();
+    master.Fields()[0]->setAsString("Fruits");
+    master.Post();
+
+    alignas(TDataSource) unsigned char room[sizeof(TDataSource)];
+    auto* source = new (room) TDataSource("dscategories");
+    source->setDataSet(&master);
+    {
+        TClientDataSet detail("tproduits");
+        detail.addField<TStringField>("Categories", 30);
+        detail.addField<TStringField>("Produits", 50);
+        detail.setIndexFieldNames("Categories");
+        detail.setActive(true);
+        detail.setMasterSource(source, "Categories");
+        detail.Append();
+        EXPECT_EQ(detail.Fields()[0]->AsString(), "Fruits");
+        detail.Fields()[1]->setAsString("Pommes");
+        detail.Post();
+
+        source->~TDataSource();
+        std::memset(room, 0xA5, sizeof room);
+        master.Append();   // no longer heard by the detail
+        master.Fields()[0]->setAsString("L\u00e9gumes");
+        master.Post();
+        EXPECT_EQ(detail.RecordCount(), 1);
+        EXPECT_EQ(detail.Fields()[1]->AsString(), "Pommes");
+    }
 }
 
 } // namespace
