@@ -31,13 +31,7 @@ bool DataSetModel::active() const
 
 int DataSetModel::liveRowCount() const
 {
-    if (!active())
-        return 0;
-    try {
-        return m_dataSet->displayRowCount();
-    } catch (...) {
-        return 0;
-    }
+    return active() ? m_dataSet->displayRowCount() : 0;
 }
 
 int DataSetModel::currentRow() const
@@ -98,12 +92,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: {
         if (!column.field || !active() || index.row() >= liveRowCount())
             return QString();
-        try {
-            const auto value = m_dataSet->valueAt(index.row(), *column.field);
-            return QString::fromStdString(column.field->displayText(value));
-        } catch (...) {
-            return QString();   // a row that vanished under the view
-        }
+        // Nothing caught: reading a shown row raises no error of its own, so
+        // whatever does escape (a calculation's error, memory) is a fault for
+        // the error box, not a blank cell.
+        return QString::fromStdString(column.field->displayText(m_dataSet->valueAt(index.row(), *column.field)));
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment | Qt::AlignVCenter);

@@ -6,9 +6,12 @@
 #include "DBGrid.h"
 #include "DBLookupComboBox.h"
 #include "DataSetModel.h"
+#include "Errors.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+
+#include <new>
 
 using filbrac::DataSetState;
 using filbrac::ui::TColumn;
@@ -438,6 +441,30 @@ TEST_F(DBGridTest, TheModelStaysConsistentThroughEveryTableOperation)
     EXPECT_EQ(grid->currentIndex().row(), 0);
     table().EmptyDataSet();
     EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+// Reading a shown row raises nothing of its own: a fault under it (here the
+// line total's calculation) must reach the error box, not show as a blank cell.
+TEST_F(DBGridTest, AFaultReadingACellIsNotShownAsABlankCell)
+{
+    addLine("Pommes", "2", "1");
+    addLine("Poires", "3", "1");
+    const auto calculate = table().OnCalcFields;
+    const auto failOnPoires = [&](auto fault) {
+        table().OnCalcFields = [this, calculate, fault](filbrac::TClientDataSet& t) {
+            if (data->tcoursesProduits->AsString() == "Poires")
+                throw fault;
+            calculate(t);
+        };
+    };
+    QAbstractItemModel& model = *grid->model();
+    failOnPoires(std::bad_alloc());
+    EXPECT_THROW(model.data(model.index(1, 3)), std::bad_alloc);
+    failOnPoires(filbrac::DatabaseError("tcourses: panne"));
+    EXPECT_THROW(model.data(model.index(1, 3)), filbrac::DatabaseError);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "Poires");
+    EXPECT_FALSE(model.data(model.index(0, 3)).toString().isEmpty());
+    table().OnCalcFields = calculate;
 }
 
 TEST_F(DBGridTest, TheProductGridTakesTheCurrentCategoryForANewRow)
