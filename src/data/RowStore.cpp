@@ -1,6 +1,7 @@
 #include "RowStore.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace filbrac {
 
@@ -20,12 +21,51 @@ std::size_t prefixSize(std::size_t length)
 
 RowStore::RowStore(const RowStore& other)
     : m_columns(other.m_columns), m_cells(other.m_cells), m_kinds(other.m_kinds), m_statuses(other.m_statuses),
-      m_source(other.m_source)
+      m_source(other.m_source), m_pendingSourceCopies(other.m_pendingSourceCopies)
 {
-    growArena(other.m_arenaUsed);
+    // The copy's texts go into one block of its own, each cell pointing there.
     if (other.m_arenaUsed)
-        std::memcpy(m_arena.get(), other.m_arena.get(), other.m_arenaUsed);
-    m_arenaUsed = other.m_arenaUsed;
+        addBlock(other.m_arenaUsed);
+    for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+        if (m_kinds[i] != Text)
+            continue;
+        const std::string_view text = other.textAt(i);
+        char* out = textRoom(text.size());
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        commitAt(i, text.size());
+    }
+}
+
+RowStore::RowStore(RowStore&& other) noexcept
+    : m_columns(other.m_columns), m_cells(std::move(other.m_cells)), m_kinds(std::move(other.m_kinds)),
+      m_statuses(std::move(other.m_statuses)), m_blocks(std::move(other.m_blocks)),
+      m_free(std::exchange(other.m_free, nullptr)), m_freeLeft(std::exchange(other.m_freeLeft, 0)),
+      m_lastBlockSize(std::exchange(other.m_lastBlockSize, 0)), m_arenaUsed(std::exchange(other.m_arenaUsed, 0)),
+      m_pendingPrefix(other.m_pendingPrefix), m_source(std::move(other.m_source)),
+      m_pendingSourceCopies(std::move(other.m_pendingSourceCopies))
+{
+    other.m_blocks.clear();
+}
+
+RowStore& RowStore::operator=(RowStore&& other) noexcept
+{
+    if (this != &other) {
+        m_columns = other.m_columns;
+        m_cells = std::move(other.m_cells);
+        m_kinds = std::move(other.m_kinds);
+        m_statuses = std::move(other.m_statuses);
+        m_blocks = std::move(other.m_blocks);
+        other.m_blocks.clear();
+        m_free = std::exchange(other.m_free, nullptr);
+        m_freeLeft = std::exchange(other.m_freeLeft, 0);
+        m_lastBlockSize = std::exchange(other.m_lastBlockSize, 0);
+        m_arenaUsed = std::exchange(other.m_arenaUsed, 0);
+        m_pendingPrefix = other.m_pendingPrefix;
+        m_source = std::move(other.m_source);
+        m_pendingSourceCopies = std::move(other.m_pendingSourceCopies);
+    }
+    return *this;
 }
 
 RowStore& RowStore::operator=(const RowStore& other)
@@ -45,43 +85,46 @@ void RowStore::reserve(std::size_t slots, std::size_t textBytes)
     m_statuses.reserve(slots);
     m_cells.reserve(slots * m_columns);
     m_kinds.reserve(slots * m_columns);
-    growArena(m_arenaUsed + textBytes);
+    if (textBytes > m_freeLeft)
+        addBlock(textBytes);
 }
 
-void RowStore::growArena(std::size_t needed)
+void RowStore::addBlock(std::size_t needed)
 {
-    if (needed <= m_arenaCapacity)
-        return;
-    const std::size_t capacity = std::max({needed, m_arenaCapacity * 2, std::size_t{256}});
+    const std::size_t size = std::max({needed, m_lastBlockSize * 2, std::size_t{256}});
     // Left uninitialised: pages the texts never reach cost no memory.
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (m_arenaUsed)
-        std::memcpy(grown.get(), m_arena.get(), m_arenaUsed);
-    m_arena = std::move(grown);
-    m_arenaCapacity = capacity;
+    m_blocks.emplace_back(new char[size]);
+    m_free = m_blocks.back().get();
+    m_freeLeft = size;
+    m_lastBlockSize = size;
 }
 
 char* RowStore::textRoom(std::size_t maxLength, std::size_t slack)
 {
     m_pendingPrefix = prefixSize(maxLength);
-    growArena(m_arenaUsed + m_pendingPrefix + maxLength + slack);
-    return m_arena.get() + m_arenaUsed + m_pendingPrefix;
+    const std::size_t needed = m_pendingPrefix + maxLength + slack;
+    if (needed > m_freeLeft)
+        addBlock(needed);
+    return m_free + m_pendingPrefix;
 }
 
-void RowStore::commitText(std::size_t slot, std::size_t column, std::size_t length)
+void RowStore::commitAt(std::size_t index, std::size_t length)
 {
     // The prefix keeps the width textRoom set aside: continuation bytes may
     // carry zero bits, which reads the same.
-    char* p = m_arena.get() + m_arenaUsed;
+    char* p = m_free;
     std::size_t rest = length;
     for (std::size_t i = 0; i + 1 < m_pendingPrefix; ++i) {
         *p++ = static_cast<char>((rest & 0x7F) | 0x80);
         rest >>= 7;
     }
     *p = static_cast<char>(rest & 0x7F);
-    m_cells[at(slot, column)] = m_arenaUsed;
-    m_kinds[at(slot, column)] = Text;
-    m_arenaUsed += m_pendingPrefix + length;
+    m_cells[index] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m_free));
+    m_kinds[index] = Text;
+    const std::size_t used = m_pendingPrefix + length;
+    m_free += used;
+    m_freeLeft -= used;
+    m_arenaUsed += used;
 }
 
 void RowStore::adoptSource(std::string bytes)
@@ -90,8 +133,7 @@ void RowStore::adoptSource(std::string bytes)
     for (const SourceCopy& copy : m_pendingSourceCopies) {
         char* out = textRoom(copy.length);
         std::memcpy(out, m_source.data() + copy.offset, copy.length);
-        const std::size_t slot = copy.cell / m_columns;
-        commitText(slot, copy.cell - slot * m_columns, copy.length);
+        commitAt(copy.cell, copy.length);
     }
     m_pendingSourceCopies.clear();
 }

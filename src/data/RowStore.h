@@ -3,9 +3,11 @@
 // itself, or where its text lies), one kind byte per value (null, text or
 // number), one status byte per slot. A text read from a file stays where the
 // reader left it in the file's bytes, which the store keeps; a text stored
-// later goes into an arena as its ANSI bytes after a length prefix. Nothing
-// moves or goes away before reset(), so a table's history costs no heap
-// object per row.
+// later goes into an arena as its ANSI bytes after a length prefix. The arena
+// grows by adding blocks, never by moving one: a text view stays valid while
+// later texts are stored (a view of the store may be stored into it again),
+// until reset(), keepVisibleOnly() or assigning over the store. So a table's
+// history costs no heap object per row.
 #include "DataPacket.h"
 
 #include <cstdint>
@@ -22,14 +24,15 @@ public:
 
     RowStore() = default;
     explicit RowStore(std::size_t columns) : m_columns(columns) {}
-    RowStore(RowStore&&) noexcept = default;
-    RowStore& operator=(RowStore&&) noexcept = default;
+    RowStore(RowStore&& other) noexcept;
+    RowStore& operator=(RowStore&& other) noexcept;
     RowStore(const RowStore& other);
     RowStore& operator=(const RowStore& other);
 
     // Drops every slot and text; the next slot is slot 0 again.
     void reset(std::size_t columns);
-    // Room for that many slots and text bytes, so a reader fills without regrowing.
+    // Room for that many slots and text bytes (prefixes included), so a reader
+    // fills without regrowing.
     void reserve(std::size_t slots, std::size_t textBytes);
 
     std::size_t columns() const { return m_columns; }
@@ -71,7 +74,7 @@ public:
         const std::uint64_t cell = m_cells[index];
         if (m_kinds[index] == SourceText)
             return {m_source.data() + (cell >> kLengthBits), static_cast<std::size_t>(cell & kMaxSourceLength)};
-        const char* p = m_arena.get() + cell;
+        const char* p = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(cell));
         std::size_t length = 0;
         for (int shift = 0;; shift += 7) {
             const auto byte = static_cast<unsigned char>(*p++);
@@ -105,7 +108,7 @@ public:
     // more that a writer may spoil), then the length actually written.
     // Nothing else may touch the store in between.
     char* textRoom(std::size_t maxLength, std::size_t slack = 0);
-    void commitText(std::size_t slot, std::size_t column, std::size_t length);
+    void commitText(std::size_t slot, std::size_t column, std::size_t length) { commitAt(at(slot, column), length); }
 
     // A text that lies in the bytes the store will adopt, at that offset.
     void setSourceText(std::size_t slot, std::size_t column, std::size_t offset, std::size_t length)
@@ -132,17 +135,22 @@ private:
     };
 
     std::size_t at(std::size_t slot, std::size_t column) const { return slot * m_columns + column; }
-    void growArena(std::size_t needed);
+    void commitAt(std::size_t index, std::size_t length);
+    // A new block with room for at least `needed` bytes; the last one's rest is left.
+    void addBlock(std::size_t needed);
 
     std::size_t m_columns = 0;
     std::vector<std::uint64_t> m_cells;
     std::vector<std::uint8_t> m_kinds;
     std::vector<std::uint8_t> m_statuses;
-    // Texts: a length prefix (7 bits a byte, low bits first) and the bytes.
-    std::unique_ptr<char[]> m_arena;
-    std::size_t m_arenaUsed = 0;
-    std::size_t m_arenaCapacity = 0;
-    std::size_t m_pendingPrefix = 0;  // prefix bytes kept by the last textRoom
+    // Texts: a length prefix (7 bits a byte, low bits first) and the bytes; a
+    // text's cell holds the address of its prefix.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free = nullptr;            // the last block's first unused byte
+    std::size_t m_freeLeft = 0;        // and how many follow it there
+    std::size_t m_lastBlockSize = 0;
+    std::size_t m_arenaUsed = 0;       // bytes of texts and prefixes, all blocks
+    std::size_t m_pendingPrefix = 0;   // prefix bytes kept by the last textRoom
     std::string m_source;             // the bytes a reader left texts in
     std::vector<SourceCopy> m_pendingSourceCopies;  // texts too long for a cell
 };

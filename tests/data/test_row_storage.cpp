@@ -105,3 +105,34 @@ TEST_F(RowStorage, RefusedBytesFailAgainAtEveryOpen)
     t.openFromPacket(DataPacket::withoutHistory(categoriesDefs(), {{std::string("Fruits")}}));
     EXPECT_EQ(t.RecordCount(), 1);
 }
+
+// A text view stays where it is while later texts are stored, even one that
+// stores the store's own text again; copies and moves keep every text.
+TEST(RowStoreTexts, ViewsOutliveLaterTextsAndATextCopiesFromItsOwnStore)
+{
+    RowStore store(2);
+    store.addSlot(0);
+    store.setText(0, 0, "Pommes");
+    store.setText(0, 1, std::string(300, 'x'));   // beyond a first block's room
+    const std::string_view pommes = store.text(0, 0);
+    const char* const where = pommes.data();
+    for (int i = 1; i < 2000; ++i) {
+        store.addSlot(0);
+        // Stored from the store itself, sometimes just as the arena needs more room.
+        store.setText(static_cast<std::size_t>(i), 0, store.text(static_cast<std::size_t>(i - 1), 0));
+        store.setText(static_cast<std::size_t>(i), 1, std::string(static_cast<std::size_t>(i % 300), 'y'));
+    }
+    EXPECT_EQ(store.text(0, 0).data(), where);
+    EXPECT_EQ(pommes, "Pommes");
+    EXPECT_EQ(store.text(1999, 0), "Pommes");
+    EXPECT_EQ(store.text(1999, 1), std::string(1999 % 300, 'y'));
+
+    const RowStore copy(store);
+    RowStore moved(std::move(store));
+    EXPECT_EQ(moved.text(0, 0).data(), where);
+    for (std::size_t slot : {0u, 1u, 299u, 1999u}) {
+        EXPECT_EQ(copy.row(slot), moved.row(slot));
+        EXPECT_EQ(copy.text(slot, 0), "Pommes");
+    }
+    EXPECT_EQ(copy.text(0, 1), std::string(300, 'x'));
+}
