@@ -1,3 +1,4 @@
+#include "FieldLayout.h"
 #include "FormatSettings.h"
 #include "NumberText.h"
 #include "Udm.h"
@@ -212,8 +213,9 @@ void Tfrmprincipal::Button3Click()
 {
     filbrac::TClientDataSet& list = dm->tcourses;
     const filbrac::TClientDataSet& products = dm->tproduits;
+    // By position and as text, once the products' fields are known to be the list's first ones.
+    filbrac::requireLeadingFields(products, list);
     list.Append();
-    // By position and as text: the products' fields line up with the list's first ones.
     const auto& from = products.Fields();
     const auto& to = list.Fields();
     for (std::size_t i = 0; i < from.size(); ++i)

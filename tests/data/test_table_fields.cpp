@@ -1,6 +1,7 @@
 // Field values: text storage, number texts, display and edit texts, and
 // the calculated line total.
 #include "Errors.h"
+#include "FieldLayout.h"
 #include "table_test_support.h"
 
 #include <gmock/gmock.h>
@@ -125,6 +126,42 @@ TEST_F(Fields, LineTotalIsTheDoubleProductNeverNull)
     EXPECT_EQ(total.AsFloat(), 7.5);           // the current row, read back
     EXPECT_EQ(store.tcourses.packet().fields.size(), 4u); // never stored
     EXPECT_EQ(store.tcourses.slotRows()[0].size(), 4u);
+}
+
+// The main window copies a product into a new list line by position: the
+// products' fields must be the list's first ones, by name and in order.
+TEST(FieldLayout, ACopyByPositionNeedsTheSameLeadingFields)
+{
+    PinnedSettings settings;
+    Tdm store("/nowhere/");
+    EXPECT_NO_THROW(requireLeadingFields(store.tproduits, store.tcourses));
+    EXPECT_NO_THROW(requireLeadingFields(store.tcategories, store.tproduits));
+
+    struct Case {
+        std::vector<const char*> fields;
+        std::string error;  // empty when the copy may go ahead
+    };
+    const Case cases[] = {
+        {{"Categories", "Produits"}, ""},
+        {{"CATEGORIES", "produits", "Prix"}, ""},  // names as the table finds them
+        {{"Categories", "Prix", "Produits"}, "tcourses: champ 'Prix' de tautre absent en position 1"},
+        {{"Categories", "Produit"}, "tcourses: champ 'Produit' de tautre absent en position 1"},
+        {{"Categories", "Produits", "Prix", "Qte", "Prix_Total", "Remise"},
+         "tcourses: champ 'Remise' de tautre absent en position 5"},
+    };
+    for (const Case& c : cases) {
+        TClientDataSet other("tautre");
+        for (const char* name : c.fields)
+            other.addField<TStringField>(name, 30);
+        SCOPED_TRACE(c.error);
+        if (c.error.empty()) {
+            EXPECT_NO_THROW(requireLeadingFields(other, store.tcourses));
+        } else {
+            EXPECT_EQ(errorOf<Error>([&] { requireLeadingFields(other, store.tcourses); }), c.error);
+        }
+    }
+    EXPECT_EQ(errorOf<Error>([&] { requireLeadingFields(store.tcourses, store.tproduits); }),
+              "tproduits: champ 'Qte' de tcourses absent en position 3");
 }
 
 } // namespace
