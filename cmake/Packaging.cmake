@@ -1,7 +1,7 @@
-# The Debian package (scripts/package.sh): the program, the data-file tool and
-# the desktop files, with dependencies computed from the shared libraries
-# plus what the program loads without linking it (the windowing plugins and
-# the fonts its windows use).
+# The Debian package (scripts/package.sh): the program, the data-file tool,
+# their manuals, the desktop files, the licence and the changelog, with
+# dependencies computed from the shared libraries plus what the program loads
+# without linking it (the windowing plugins and the fonts its windows use).
 set(FILBRAC_MAINTAINER "Filbrac <filbrac@filbrac.example.org>" CACHE STRING "The package's maintainer")
 
 set(CPACK_GENERATOR DEB)
@@ -26,4 +26,19 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine, fonts-liberation2
 # Qt's own French texts: context menus and standard dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+# What Debian asks of every package's documentation folder: the licence in
+# its machine-readable copyright format and the changelog, compressed.
+include(GNUInstallDirs)
+set(package_doc ${CMAKE_BINARY_DIR}/package-doc)
+configure_file(${PROJECT_SOURCE_DIR}/dist/copyright.in ${package_doc}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/dist/changelog.in ${package_doc}/changelog @ONLY)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+add_custom_command(OUTPUT ${package_doc}/changelog.gz
+  COMMAND ${GZIP_EXECUTABLE} -9nkf ${package_doc}/changelog
+  DEPENDS ${package_doc}/changelog
+  COMMENT "Package changelog"
+  VERBATIM)
+add_custom_target(filbrac-package-doc ALL DEPENDS ${package_doc}/changelog.gz)
+install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/filbrac)
 include(CPack)

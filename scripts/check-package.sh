@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of Filbrac: the files it must hold, nothing
-# from the build tree, and the dependencies the program needs at run time.
+# from the build tree, the dependencies the program needs at run time, and
+# Debian's own checker, lintian, which must report no error and no warning.
 #
 # Usage: scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
@@ -15,7 +16,10 @@ expected=(
   /usr/bin/filbrac-data
   /usr/share/applications/filbrac.desktop
   /usr/share/metainfo/fr.filbrac.filbrac.metainfo.xml
+  /usr/share/man/man1/filbrac.1.gz
   /usr/share/man/man1/filbrac-data.1.gz
+  /usr/share/doc/filbrac/copyright
+  /usr/share/doc/filbrac/changelog.gz
   /usr/share/icons/hicolor/scalable/apps/filbrac.svg
 )
 for size in 16 22 24 32 48 64 128 256; do
@@ -39,4 +43,10 @@ for dep in 'libqt6widgets6' 'libqt6svg6' 'libicu[0-9]+' 'libpugixml1v5' 'qt6-qpa
            'fonts-liberation2' 'fonts-dejavu-core'; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || { echo "missing dependency: $dep (Depends: $depends)" >&2; status=1; }
 done
+
+# lintian's own notes (info, pedantic) are shown but do not fail the check.
+if ! lintian --fail-on error,warning --display-info "$deb"; then
+  echo "lintian reports errors or warnings on $deb" >&2
+  status=1
+fi
 exit $status

@@ -17,7 +17,8 @@ PACKAGES=(
   fonts-wine fonts-liberation2 fonts-dejavu-core
   locales
   desktop-file-utils appstream xdotool
-  dpkg-dev file
+  dpkg-dev file lintian
+  libreoffice-calc-nogui
 )
 
 missing=()

@@ -1,16 +1,23 @@
 // filbrac-data: loads a data file into a table of the program's kind and
-// writes it again, or prints its rows, exactly as the program would.
+// writes it again, prints its rows, or exchanges them with a spreadsheet as
+// CSV, exactly as the program reads and changes its tables.
 //
 //   filbrac-data resave TABLE IN OUT
 //   filbrac-data dump TABLE IN
+//   filbrac-data export-csv TABLE IN OUT.csv
+//   filbrac-data import-csv TABLE IN.csv DATAFILE
 #include "ClientDataSet.h"
+#include "CsvTable.h"
+#include "CsvText.h"
 #include "Errors.h"
+#include "FileBytes.h"
 #include "FormatSettings.h"
 #include "PacketIO.h"
 
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,8 +28,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: filbrac-data resave TABLE IN OUT\n"
     "       filbrac-data dump TABLE IN\n"
+    "       filbrac-data export-csv TABLE IN OUT.csv\n"
+    "       filbrac-data import-csv TABLE IN.csv DATAFILE\n"
     "TABLE is tcategories, tproduits or tcourses. resave writes XML when OUT\n"
-    "ends in .xml, the binary form otherwise; dump prints the visible rows.\n";
+    "ends in .xml, the binary form otherwise; dump prints the visible rows.\n"
+    "export-csv writes the visible rows as a spreadsheet's CSV (';', decimal\n"
+    "comma, UTF-8); import-csv adds the CSV's rows to DATAFILE, creating it\n"
+    "when it does not exist.\n";
 
 int usage()
 {
@@ -78,6 +90,27 @@ void dump(TClientDataSet& table)
     }
 }
 
+// The CSV's rows added to the data file; a missing data file starts from the
+// table's empty content. Nothing is written unless every row was taken.
+void importCsv(TClientDataSet& table, const std::string& csvPath, const std::string& dataPath)
+{
+    const std::string csv = readFileBytes(csvPath);
+    // Messages name the CSV file as the file errors do: its full path.
+    const std::string place = "\"" + std::filesystem::absolute(csvPath).lexically_normal().string() + "\", ";
+    std::error_code ec;
+    if (std::filesystem::symlink_status(dataPath, ec).type() != std::filesystem::file_type::not_found)
+        table.LoadFromFile(dataPath);
+    CsvImport imported;
+    try {
+        imported = appendCsvRows(table, csv);
+    } catch (const CsvError& e) {
+        throw Error(place + e.what());
+    }
+    for (const std::string& notice : imported.notices)
+        std::fprintf(stderr, "%s%s\n", place.c_str(), notice.c_str());
+    table.SaveToFile(dataPath);
+}
+
 // Numbers are read and shown with the user's decimal separator, as the program does.
 void useUserLocale()
 {
@@ -98,16 +131,24 @@ int main(int argc, char* argv[])
     const std::string command = argv[1];
     const bool resave = command == "resave" && argc == 5;
     const bool dumping = command == "dump" && argc == 4;
-    if (!resave && !dumping)
+    const bool exporting = command == "export-csv" && argc == 5;
+    const bool importing = command == "import-csv" && argc == 5;
+    if (!resave && !dumping && !exporting && !importing)
         return usage();
     useUserLocale();
     try {
         const std::unique_ptr<TClientDataSet> table = tableNamed(argv[2]);
         if (!table)
             return usage();
+        if (importing) {
+            importCsv(*table, argv[3], argv[4]);
+            return 0;
+        }
         table->LoadFromFile(argv[3]);
         if (resave)
             table->SaveToFile(argv[4]);
+        else if (exporting)
+            replaceFileBytes(argv[4], tableToCsv(*table));
         else
             dump(*table);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 // file whole.
 #include "ClientDataSet.h"
 #include "Errors.h"
+#include "FileBytes.h"
 #include "LargeMemory.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
@@ -246,6 +247,18 @@ void TClientDataSet::SaveToFile(const std::string& path)
         writeXmlPacket(packetView(), [&file](std::string_view piece) { file.write(piece); });
     else
         file.write(writeBinaryPacket(packet()));
+    file.commit();
+}
+
+std::string readFileBytes(const std::string& path)
+{
+    return readWholeFile(expandedPath(path));
+}
+
+void replaceFileBytes(const std::string& path, std::string_view bytes)
+{
+    ReplacementFile file(expandedPath(path));
+    file.write(bytes);
     file.commit();
 }
 

@@ -195,11 +195,116 @@ TEST_F(DataTool, ErrorsEndStandardErrorAndWriteNothing)
 TEST_F(DataTool, AnyOtherUseGivesTheUsage)
 {
     for (const char* arguments : {"", "dump", "dump tcategories", "resave tcategories a", "dump tlivres x",
-                                  "resave tcategories a b c", "list tcategories x", "--help"}) {
+                                  "resave tcategories a b c", "list tcategories x", "--help", "export-csv tcategories a",
+                                  "import-csv tcategories a.csv", "import-csv tlivres a.csv b.xml",
+                                  "export-csv tcategories a b c"}) {
         SCOPED_TRACE(arguments);
         const ToolRun r = run(arguments);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: filbrac-data"), std::string::npos);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(DataTool, ExportCsvWritesTheVisibleRowsInTheTablesOrder)
+{
+    const std::string out = tmp / "out.csv";
+    writeBytes(out, "old");
+    EXPECT_EQ(run("export-csv tproduits " + productsFile() + " " + out).exitCode, 0);
+    // Decimal commas whatever the user's locale; the empty name quoted, the null price empty.
+    EXPECT_EQ(readBytes(out), "\xEF\xBB\xBF"
+                              "Categories;Produits;Prix\r\nFruits;Pommes;2,5\r\nFruits;\"\";\r\nL\u00e9gumes;Ail;1,25\r\n");
+    EXPECT_EQ(run("export-csv tcategories " + fixturePath("categories_history.xml") + " " + out).exitCode, 0);
+    EXPECT_EQ(readBytes(out), "\xEF\xBB\xBF"
+                              "Categories\r\nAgrumes\r\n");
+}
+
+TEST_F(DataTool, ImportCsvPostsEachRowIntoTheDataFile)
+{
+    const std::string csv = tmp / "in.csv";
+    // Into a file with history: the row joins it as any new row does.
+    const std::string categories = tmp / "Categories.xml";
+    writeBytes(categories, readBytes(fixturePath("categories_history.xml")));
+    writeBytes(csv, "\xEF\xBB\xBF"
+                    "Categories\r\nL\u00e9gumes\r\n");
+    EXPECT_EQ(run("import-csv tcategories " + csv + " " + categories).exitCode, 0);
+    EXPECT_EQ(readBytes(categories),
+              std::string(kDeclaration)
+                  + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Categories\" fieldtype=\"string\" "
+                    "WIDTH=\"30\"/></FIELDS><PARAMS CHANGE_LOG=\"1 0 4 2 0 4 3 1 8 2 0 2 4 0 4\"/></METADATA><ROWDATA>"
+                    "<ROW RowState=\"5\" Categories=\"Fruits\"/><ROW RowState=\"6\" Categories=\"L\xE9gumes\"/>"
+                    "<ROW RowState=\"12\" Categories=\"Agrumes\"/><ROW RowState=\"4\" Categories=\"L\xE9gumes\"/>"
+                    "</ROWDATA></DATAPACKET>");
+
+    // Into a missing file: created with the table's fields; the rows take the table's order.
+    const std::string products = tmp / "Produits.xml";
+    writeBytes(csv, "Produits;Categories;Prix\nAil;L\u00e9gumes;1,25\nPommes;Fruits;2.5\n");
+    EXPECT_EQ(run("import-csv tproduits " + csv + " " + products).exitCode, 0);
+    EXPECT_EQ(readBytes(products),
+              std::string(kDeclaration)
+                  + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                    "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/>"
+                    "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
+                    "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/></FIELDS>"
+                    "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4\"/></METADATA><ROWDATA>"
+                    "<ROW RowState=\"4\" Categories=\"L\xE9gumes\" Produits=\"Ail\" Prix=\"1.25\"/>"
+                    "<ROW RowState=\"4\" Categories=\"Fruits\" Produits=\"Pommes\" Prix=\"2.5\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(run("dump tproduits " + products).out, "Fruits\tPommes\t2.5\nL\u00e9gumes\tAil\t1.25\n");
+
+    // A character the code page lacks is stored as "?", and said.
+    writeBytes(csv, "Categories\r\nTh\u00e9 \u2603\r\n");
+    const ToolRun replaced = run("import-csv tcategories " + csv + " " + categories);
+    EXPECT_EQ(replaced.exitCode, 0);
+    EXPECT_EQ(replaced.err, "\"" + csv + "\", ligne 2, colonne 1 : caract\u00e8re absent de la page de code Windows-1252, "
+                                          "remplac\u00e9 par \u00ab ? \u00bb\n");
+    EXPECT_EQ(run("dump tcategories " + categories).out, "Agrumes\nL\u00e9gumes\nTh\u00e9 ?\n");
+}
+
+TEST_F(DataTool, AFailedImportWritesNothing)
+{
+    struct Case {
+        const char* what;
+        std::string csv;      // "" for no CSV file
+        std::string dataFile; // bytes of the data file; "" for none
+        std::string target;   // the data file's path
+        std::string message;
+    };
+    const std::string csv = tmp / "in.csv";
+    const std::string data = tmp / "Courses.xml";
+    const std::string good = "Produits;Qte\r\nLait;2\r\n";
+    const std::string history = readBytes(fixturePath("courses_history.xml"));
+    const Case cases[] = {
+        {"a bad cell after good rows", good + "Sel;1,5 kg\r\n", history, data,
+         "\"" + csv + "\", ligne 3, colonne 2 : '1,5 kg' n'est pas une valeur enti\u00e8re en virgule flottante correcte "
+                      "pour le champ 'Qte'"},
+        {"a bad header, no data file yet", "Produit\r\nLait\r\n", "", data,
+         "\"" + csv + "\", ligne 1, colonne 1 : 'Produit' n'est pas un champ de la table tcourses (Categories, "
+                      "Produits, Prix, Qte)"},
+        {"no CSV file", "", history, data,
+         "Impossible d'ouvrir le fichier \"" + csv + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable"},
+        {"a data file that is not a packet", good, "hello", data, "Mismatch in datapacket."},
+        {"no folder for the data file", good, "", tmp / "Nowhere/Courses.xml",
+         "Impossible de cr\u00e9er le fichier \"" + (tmp / "Nowhere/Courses.xml")
+             + "\". Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(csv);
+        fs::remove(data);
+        if (!c.csv.empty())
+            writeBytes(csv, c.csv);
+        if (!c.dataFile.empty())
+            writeBytes(data, c.dataFile);
+        const ToolRun r = run("import-csv tcourses " + csv + " " + c.target);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.lastErrorLine(), c.message);
+        EXPECT_EQ(fs::exists(data), !c.dataFile.empty());
+        if (!c.dataFile.empty())
+            EXPECT_EQ(readBytes(data), c.dataFile);
+        // Nothing left beside it either: no temporary file.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tmp.path()))
+            ++entries;
+        EXPECT_EQ(entries, 2u + (c.csv.empty() ? 0u : 1u) + (c.dataFile.empty() ? 0u : 1u)); // + out.txt, err.txt
     }
 }

@@ -1,0 +1,54 @@
+#pragma once
+// CSV text as French spreadsheets write and read it: ";" between cells,
+// RFC 4180 double quotes around a cell that holds a separator, a quote or a
+// line break (a quote inside doubled), records ended by CR LF, UTF-8 with a
+// byte-order mark.
+#include "Errors.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace filbrac {
+
+// A CSV file that cannot be taken as it is, with the place of the fault:
+// the file's line (from 1, counting the line breaks inside quoted cells) and
+// the cell's column (from 1). The message begins with both.
+class CsvError : public Error {
+public:
+    CsvError(int line, int column, const std::string& what);
+    int line() const { return m_line; }
+    int column() const { return m_column; }
+
+private:
+    int m_line;
+    int m_column;
+};
+
+// One cell as read: its text in UTF-8, whether it stood in quotes, and the
+// line where it starts.
+struct CsvCell {
+    std::string text;
+    bool quoted = false;
+    int line = 0;
+};
+using CsvRecord = std::vector<CsvCell>;
+
+// Splits CSV bytes into records. The text is UTF-8 after a byte-order mark;
+// without one it is UTF-8 when the whole text is valid UTF-8, and
+// Windows-1252 otherwise (what older spreadsheets write). Line ends may be
+// CR LF, LF or CR; empty lines are skipped. Raises CsvError for a quote left
+// open, a character after a closing quote, a NUL character, and text that is
+// not UTF-8 after a byte-order mark.
+std::vector<CsvRecord> readCsv(std::string_view bytes);
+
+// The byte-order mark that starts every CSV file written.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Appends one record and its CR LF. A null cell (nullopt) is written as
+// nothing; an empty text as "" so that it reads back as a text; a cell is
+// quoted when it holds ";", a double quote or a line break.
+void appendCsvRecord(std::string& out, const std::vector<std::optional<std::string>>& cells);
+
+} // namespace filbrac
