@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 
 using namespace filbrac::shellops;
+using filbrac::ui::MsgIcon;
 using shelltest::readFile;
 using shelltest::tree;
 using shelltest::writeFile;
@@ -107,6 +108,7 @@ TEST_F(FolderCopyTest, RefusesBeforeTouchingAnything)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].startsWith(copyErrorTitle + u'|')) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.says))) << boxes[0].toStdString();
+        EXPECT_EQ(icons.back(), MsgIcon::Error);
         EXPECT_EQ(tree(scratch.path()), before);
     }
 }
@@ -121,6 +123,7 @@ TEST_F(FolderCopyTest, StopsAtAFileItCannotWriteAndLeavesTheRestAsItWas)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de copier \u00ab ") + path("backup/Data/Categories.xml")
                             + QStringLiteral(" \u00bb : Acc\u00e8s refus\u00e9."));
+    EXPECT_EQ(icons, std::vector<MsgIcon>{MsgIcon::Error});
     const std::map<QString, QByteArray> expected{
         {"/Data", "/"},
         {"/Data/Categories.xml", "/"},
