@@ -5,6 +5,8 @@
 #include "CopyProgress.h"
 #include "FolderCopy.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QProgressDialog>
 
 using namespace filbrac::shellops;
@@ -149,4 +151,21 @@ TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
     EXPECT_TRUE(boxes.empty());
     const std::map<QString, QByteArray> expected{{"/Data", "/"}};
     EXPECT_EQ(tree(path("backup")), expected);
+}
+
+TEST_F(FolderCopyTest, ItsRealErrorBoxShowsTheErrorIcon)
+{
+    filbrac::ui::setMessageBoxResponder(nullptr);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        icon = box->icon();
+        title = box->windowTitle();
+        box->buttons().front()->click();
+    });
+
+    EXPECT_EQ(CopiaTodo(QString(), path("backup")), CopyRefused);
+
+    EXPECT_EQ(title, copyErrorTitle);
+    EXPECT_EQ(icon, QMessageBox::Critical);
 }
