@@ -32,6 +32,14 @@ Tdm::Tdm(std::string programFolder) : m_programFolder(std::move(programFolder))
     }
 }
 
+void Tdm::ReloadDataFiles(const LoadErrorReporter& report)
+{
+    // In the closing order, so that the products close after their categories.
+    for (TClientDataSet* table : {&tcategories, &tproduits, &tcourses})
+        table->setClosedPacketBytes(std::string(embeddedPacket(table->Name())));
+    DataModuleCreate(report);
+}
+
 void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
 {
     (void)DataSet;

@@ -32,6 +32,11 @@ public:
     // `report`, and the next file is loaded all the same, so one damaged file
     // never leaves a table empty that a save would then write over its file.
     void DataModuleCreate(const LoadErrorReporter& report);
+    // Opens the three tables again from their files exactly as start-up does
+    // (after a restore has replaced them): each table first goes back to the
+    // empty content it starts with, then DataModuleCreate loads the files.
+    // Pending changes and rows no save has written are dropped.
+    void ReloadDataFiles(const LoadErrorReporter& report);
     void tcoursesCalcFields(TClientDataSet& DataSet);
 
     // The folder the store was built with (the executable's, ending with a separator).

@@ -3,6 +3,7 @@
 #include "CopyProgress.h"
 #include "MessageBoxes.h"
 #include "SystemErrorText.h"
+#include "Trash.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,18 +35,22 @@ struct Step {
 
 QString shown(const QString& path) { return QStringLiteral("\u00ab ") + QDir::toNativeSeparators(path) + QStringLiteral(" \u00bb"); }
 
+QString reason(int error) { return QString::fromStdString(filbrac::systemErrorText(error)); }
+
+void showCopyError(const QString& text)
+{
+    filbrac::ui::messageDlg(copyErrorTitle, text, {filbrac::ui::MsgButton::Ok}, filbrac::ui::MsgIcon::Error);
+}
+
 int report(const QString& text)
 {
-    filbrac::ui::messageDlg(copyErrorTitle, text, {filbrac::ui::MsgButton::Ok});
+    showCopyError(text);
     return CopyRefused;
 }
 
 int reportFailure(const QString& what, const QString& path, int error)
 {
-    filbrac::ui::messageDlg(copyErrorTitle,
-                            what + u' ' + shown(path) + QStringLiteral(" : ")
-                                + QString::fromStdString(filbrac::systemErrorText(error)) + u'.',
-                            {filbrac::ui::MsgButton::Ok});
+    showCopyError(what + u' ' + shown(path) + QStringLiteral(" : ") + reason(error) + u'.');
     return CopyFailed;
 }
 
@@ -111,12 +116,24 @@ private:
     int m_fd;
 };
 
-// Errors of one file copy: the path that failed and why.
+// Errors of one file copy: the path that failed and why; for a file that
+// could not be put in the trash, the trash folder that refused it.
 struct Failure {
     QString path;
     int error = 0;
     bool cancelled = false;
+    QString trash = {};
 };
+
+int reportFailure(const QString& what, const Failure& failure)
+{
+    if (failure.trash.isEmpty())
+        return reportFailure(what, failure.path, failure.error);
+    showCopyError(QStringLiteral("Impossible de remplacer %1 : la corbeille %2 ne peut pas le recevoir (%3). "
+                                 "L'ancien fichier reste en place et la copie s'arr\u00eate l\u00e0.")
+                      .arg(shown(failure.path), shown(failure.trash), reason(failure.error)));
+    return CopyFailed;
+}
 
 // A file written under a temporary name beside its target, waiting to be
 // renamed into place; an empty `temporary` once it is there.
@@ -203,8 +220,11 @@ std::optional<Failure> putInPlace(Written& file)
 {
     const QByteArray target = QFile::encodeName(file.target);
     struct stat existing {};
-    if (::lstat(target.constData(), &existing) == 0)
-        QFile::moveToTrash(file.target);   // kept for undo where the desktop has a trash; else simply replaced
+    // The replaced file is kept for undo; one that no trash takes is not replaced.
+    if (::lstat(target.constData(), &existing) == 0) {
+        if (std::optional<TrashRefusal> refused = moveToTrash(file.target))
+            return Failure{file.target, refused->error, false, refused->path};
+    }
     if (::rename(file.temporary.constData(), target.constData()) != 0)
         return Failure{file.target, errno};
     file.temporary.clear();
@@ -257,14 +277,14 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
             if (ec)
                 return reportFailure(QStringLiteral("Impossible de cr\u00e9er le dossier"), step.target, ec.value());
         } else if (std::optional<Failure> failure = writeTemporary(step, progress, pending)) {
-            return failure->cancelled ? int(CopyCancelled) : reportFailure(cannotCopy, failure->path, failure->error);
+            return failure->cancelled ? int(CopyCancelled) : reportFailure(cannotCopy, *failure);
         }
     }
     if (std::optional<Failure> failure = flushToDisk(destination))
-        return reportFailure(cannotCopy + QStringLiteral(" vers"), failure->path, failure->error);
+        return reportFailure(cannotCopy + QStringLiteral(" vers"), *failure);
     for (Written& file : pending.files())
         if (std::optional<Failure> failure = putInPlace(file))
-            return reportFailure(cannotCopy, failure->path, failure->error);
+            return reportFailure(cannotCopy, *failure);
     return CopyDone;
 }
 

@@ -18,8 +18,10 @@ enum CopyResult : int {
 // relative path is read from the current folder. Every file is first written
 // to a temporary name beside its destination; once all are written and on
 // disk they are renamed into place, so a failed copy never leaves a truncated
-// file; a file it replaces goes to the desktop trash first where there is
-// one. Returns a CopyResult.
+// file. A file it replaces goes to the desktop trash first (Trash.h); when no
+// trash takes it, the copy stops there and leaves it in place, so the copy
+// never destroys a file. Refusals and failures show an error box of the
+// copy's own. Returns a CopyResult.
 int CopiaTodo(const QString& Origen, const QString& Destino);
 
 // The title of the copy's own message boxes.

@@ -313,7 +313,11 @@ void Tfrmprincipal::Button8Click()
 
 void Tfrmprincipal::Button9Click()
 {
+    // A restore loads the list again from its file: the total follows it.
+    const QMetaObject::Connection reloaded =
+        connect(frmrestauration, &Tfrmrestauration::tablesReloaded, this, guardedHandler(this, &Tfrmprincipal::Button7Click));
     frmrestauration->exec();
+    disconnect(reloaded);
 }
 
 void Tfrmprincipal::Button10Click()

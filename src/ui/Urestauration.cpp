@@ -55,10 +55,18 @@ void Tfrmrestauration::Button2Click()
     m_dm->tcategories.setActive(false);
     m_dm->tproduits.setActive(false);
     m_dm->tcourses.setActive(false);
-    CopiaTodo(Edit1->text(), programFolderOf(*m_dm));
-    m_dm->tcategories.setActive(true);
-    m_dm->tproduits.setActive(true);
-    m_dm->tcourses.setActive(true);
+    const int copied = CopiaTodo(Edit1->text(), programFolderOf(*m_dm));
+    if (copied == CopyRefused || copied == CopyCancelled) {
+        // Nothing on disk changed: the tables get back what they held.
+        m_dm->tcategories.setActive(true);
+        m_dm->tproduits.setActive(true);
+        m_dm->tcourses.setActive(true);
+        return;
+    }
+    // The tables now hold what the data files hold, so that the windows show
+    // the restored rows and no later save writes the old ones over them.
+    m_dm->ReloadDataFiles(showError);
+    emit tablesReloaded();
 }
 
 void Tfrmrestauration::Button1Click()

@@ -1,7 +1,8 @@
 #pragma once
 // The restore window: copies the folder named in Edit1 into the program
-// folder, with the tables closed around the copy; the copied files are read
-// at the next start, which its closing notice tells the user.
+// folder, with the tables closed around the copy, then opens the tables again
+// from the data files as start-up does; its closing notice still asks for a
+// restart.
 #include "FixedDialog.h"
 
 #include "Udm.h"
@@ -19,7 +20,11 @@ public:
     void bindDataStore(filbrac::Tdm* store = filbrac::dm);
 
     void BitBtn1Click();   // the folder chooser, from the program folder, into Edit1
-    void Button2Click();   // closes the tables, copies Edit1's folder into the program folder, opens them
+    // Closes the tables, copies Edit1's folder into the program folder, then
+    // loads the tables from the data files (each failure in its own error
+    // box); a copy refused or cancelled before touching anything reopens them
+    // with what they held.
+    void Button2Click();
     void Button1Click();   // closes the window
     void FormClose();      // the restart notice, at every closing
 
@@ -28,6 +33,10 @@ public:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+
+signals:
+    // The tables were loaded again from the data files by a restore.
+    void tablesReloaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -90,7 +90,7 @@ MsgButton showBox(const MessageBoxRequest& request)
     QWidget* owner = QApplication::activeWindow();
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     FilbracMessageBox box(owner, screen);
-    box.setIcon(QMessageBox::Information);
+    box.setIcon(request.icon == MsgIcon::Error ? QMessageBox::Critical : QMessageBox::Information);
     box.setWindowTitle(request.title);
     box.setText(request.text);
     box.setTextFormat(Qt::PlainText);
@@ -117,13 +117,13 @@ MsgButton showBox(const MessageBoxRequest& request)
 
 } // namespace
 
-MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons)
+MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons, MsgIcon icon)
 {
     std::vector<MsgButton> ordered;
     for (const auto& entry : buttonOrder)
         if (has(buttons, entry.first))
             ordered.push_back(entry.first);
-    const MessageBoxRequest request{title, text, ordered, defaultFor(ordered)};
+    const MessageBoxRequest request{title, text, ordered, defaultFor(ordered), icon};
     if (const MessageBoxResponder& answer = responder())
         return answer(request);
     return showBox(request);

@@ -8,6 +8,8 @@
 namespace filbrac::ui {
 
 enum class MsgButton { Yes, No, Ok, Cancel };
+// The box's icon: questions and notices inform; a refusal or a failure is an error.
+enum class MsgIcon { Information, Error };
 
 // One request as a message box would show it.
 struct MessageBoxRequest {
@@ -15,12 +17,14 @@ struct MessageBoxRequest {
     QString text;
     std::vector<MsgButton> buttons;   // in the order shown
     MsgButton defaultButton;
+    MsgIcon icon = MsgIcon::Information;
 };
 
-// Shows a modal box (information icon, no heading, buttons "&Oui" "&Non"
-// "OK" "Annuler" in that order). Returns the pressed button; Esc and the
-// close box give Cancel (or No when there is no Cancel button).
-MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons);
+// Shows a modal box (information icon unless told otherwise, no heading,
+// buttons "&Oui" "&Non" "OK" "Annuler" in that order). Returns the pressed
+// button; Esc and the close box give Cancel (or No when there is no Cancel button).
+MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons,
+                     MsgIcon icon = MsgIcon::Information);
 
 // "Confirmer" with "&Oui" (default) and "&Non": true only for "&Oui".
 bool confirm(const QString& text);

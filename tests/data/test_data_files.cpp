@@ -394,3 +394,35 @@ TEST_F(DataFiles, StartUpLoadsEachFileOnItsOwn)
         EXPECT_EQ(readBytes(dataFile("Courses.xml")), listBytes);
     }
 }
+
+// After a restore: the tables hold what the files hold, exactly as after a
+// start, and nothing of what they held before.
+TEST_F(DataFiles, ReloadingTheFilesIsStartUpLoadingAgain)
+{
+    putFixture("categories.xml", "Categories.xml");
+    putFixture("produits.xml", "Produits.xml");
+    putFixture("courses_history.xml", "Courses.xml");
+    Tdm store(tmp.path() + "/");
+    store.DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
+    store.tcourses.Append();   // a line no save has written
+    store.tcoursesProduits->setAsString("Cerises");
+    store.tcourses.Post();
+    store.tcategories.Edit();   // a change still being typed
+    store.tcategoriesCategories->setAsString("Agrumes");
+
+    putFixture("empty.xml", "Categories.xml");   // 0 bytes
+    fs::remove(dataFile("Produits.xml"));
+    putFixture("courses_empty.xml", "Courses.xml");
+    std::vector<std::string> errors;
+    store.ReloadDataFiles([&](std::exception_ptr error) { errors.push_back(errorOf<Error>([&] { std::rethrow_exception(error); })); });
+
+    EXPECT_EQ(errors, std::vector<std::string>{kOpenError + dataFile("Produits.xml") + "\". Le fichier sp\u00e9cifi\u00e9 est introuvable"});
+    ASSERT_TRUE(store.tcategories.Active());
+    EXPECT_EQ(store.tcategories.RecordCount(), 0);   // not the rows held before the load
+    EXPECT_FALSE(store.tproduits.Active());
+    ASSERT_TRUE(store.tcourses.Active());
+    EXPECT_EQ(store.tcourses.RecordCount(), 0);
+    // The products' table, reopened, has its fields and no rows, as after a start without its file.
+    store.tproduits.setActive(true);
+    EXPECT_EQ(store.tproduits.RecordCount(), 0);
+}

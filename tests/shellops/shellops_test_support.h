@@ -79,6 +79,7 @@ protected:
         filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
         filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
             boxes.push_back(request.title + u'|' + request.text);
+            icons.push_back(request.icon);
             return answer;
         });
     }
@@ -107,6 +108,7 @@ protected:
     QByteArray oldDataHome;
     std::vector<QString> errors;
     std::vector<QString> boxes;
+    std::vector<filbrac::ui::MsgIcon> icons;
     filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Yes;
 };
 

@@ -5,9 +5,12 @@
 #include "CopyProgress.h"
 #include "FolderCopy.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QProgressDialog>
 
 using namespace filbrac::shellops;
+using filbrac::ui::MsgIcon;
 using shelltest::readFile;
 using shelltest::tree;
 using shelltest::writeFile;
@@ -107,6 +110,7 @@ TEST_F(FolderCopyTest, RefusesBeforeTouchingAnything)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].startsWith(copyErrorTitle + u'|')) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.says))) << boxes[0].toStdString();
+        EXPECT_EQ(icons.back(), MsgIcon::Error);
         EXPECT_EQ(tree(scratch.path()), before);
     }
 }
@@ -121,6 +125,7 @@ TEST_F(FolderCopyTest, StopsAtAFileItCannotWriteAndLeavesTheRestAsItWas)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de copier \u00ab ") + path("backup/Data/Categories.xml")
                             + QStringLiteral(" \u00bb : Acc\u00e8s refus\u00e9."));
+    EXPECT_EQ(icons, std::vector<MsgIcon>{MsgIcon::Error});
     const std::map<QString, QByteArray> expected{
         {"/Data", "/"},
         {"/Data/Categories.xml", "/"},
@@ -146,4 +151,21 @@ TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
     EXPECT_TRUE(boxes.empty());
     const std::map<QString, QByteArray> expected{{"/Data", "/"}};
     EXPECT_EQ(tree(path("backup")), expected);
+}
+
+TEST_F(FolderCopyTest, ItsRealErrorBoxShowsTheErrorIcon)
+{
+    filbrac::ui::setMessageBoxResponder(nullptr);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        icon = box->icon();
+        title = box->windowTitle();
+        box->buttons().front()->click();
+    });
+
+    EXPECT_EQ(CopiaTodo(QString(), path("backup")), CopyRefused);
+
+    EXPECT_EQ(title, copyErrorTitle);
+    EXPECT_EQ(icon, QMessageBox::Critical);
 }

@@ -6,11 +6,15 @@
 
 #include "../shellops/shellops_test_support.h"
 
+#include "DataSetModel.h"
+
 #include "FolderCopy.h"
 #include "SelectDirectory.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Urestauration.h"
+#include "Usaisiecategories.h"
+#include "Usaisieproduits.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,10 +119,7 @@ TEST_F(BackupRestoreTest, PendingChangesAreDroppedExceptAModifiedProduct)
 {
     const std::pair<const char*, std::function<void()>> runs[] = {
         {"backup", [this] { backupInto(elsewhere.path() + QStringLiteral("/b")); }},
-        {"restore", [this] {
-             QDir(elsewhere.path()).mkpath(QStringLiteral("empty"));
-             restoreFrom(elsewhere.path() + QStringLiteral("/empty"));
-         }},
+        {"refused restore", [this] { restoreFrom(QString()); }},   // nothing copied: nothing read either
     };
     start();
     double price = 9.5;
@@ -193,13 +194,124 @@ TEST_F(BackupRestoreTest, RestoreReplacesDataFilesOnlyFromADataFolder)
     restoreFrom(backup);   // the backup's folder itself: copied beside Data under its own name
     EXPECT_EQ(fileBytes("Courses.xml"), saved);
     EXPECT_EQ(readFile(programFile(QStringLiteral("backup/Data/Courses.xml"))), fixtureBytes("Courses.xml"));
+    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{"Pommes"});
 
     restoreFrom(backup + QStringLiteral("/Data"));
     EXPECT_EQ(fileBytes("Courses.xml"), fixtureBytes("Courses.xml"));
-    // The tables keep what they held; the restored file counts from the next start.
-    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{"Pommes"});
+    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{});   // read from the restored file
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
     EXPECT_TRUE(questions.empty());
+}
+
+// A backup's Data folder unlike the program's: one category, one product, one list line.
+const QByteArray restoredCategories =
+    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Categories" fieldtype="string" WIDTH="30"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Categories="Agrumes"/></ROWDATA></DATAPACKET>)";
+const QByteArray restoredProducts =
+    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Categories" fieldtype="string" WIDTH="30"/><FIELD attrname="Produits" fieldtype="string" WIDTH="50"/><FIELD attrname="Prix" fieldtype="r8" SUBTYPE="Money"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Categories="Agrumes" Produits="Citrons" Prix="3"/></ROWDATA></DATAPACKET>)";
+const QByteArray restoredList =
+    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Categories" fieldtype="string" WIDTH="30"/><FIELD attrname="Produits" fieldtype="string" WIDTH="50"/><FIELD attrname="Prix" fieldtype="r8" SUBTYPE="Money"/><FIELD attrname="Qte" fieldtype="r8"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Categories="Agrumes" Produits="Citrons" Prix="3" Qte="4"/></ROWDATA></DATAPACKET>)";
+
+// The texts of a grid's cells, row by row.
+std::vector<QStringList> gridRows(const filbrac::ui::TDBGrid* grid)
+{
+    const QAbstractItemModel* model = grid->dataModel();
+    std::vector<QStringList> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST_F(BackupRestoreTest, RestoredRowsAreShownAtOnceAndKeptByEveryLaterWrite)
+{
+    struct Case {
+        const char* write;
+        std::function<void()> press;
+        filbrac::TClientDataSet filbrac::Tdm::*table;
+        filbrac::TStringField* filbrac::Tdm::*field;
+        const char* restored;   // the one row of the restored file
+    };
+    const Case cases[] = {
+        {"category editor \"Quiiter\"", [] { frmsaisiecategories->Button1Click(); },
+         &filbrac::Tdm::tcategories, &filbrac::Tdm::tcategoriesCategories, "Agrumes"},
+        {"product editor \"Quitter\"", [] { frmsaisieproduits->Button1Click(); }, &filbrac::Tdm::tproduits,
+         &filbrac::Tdm::tproduitsProduits, "Citrons"},
+        {"list \"Enregistrer\"",
+         [] {
+             dm->tcourses.Edit();   // a quantity being typed, as "Enregistrer" expects
+             frmprincipal->Button5Click();
+         },
+         &filbrac::Tdm::tcourses,
+         &filbrac::Tdm::tcoursesProduits, "Citrons"},
+    };
+    const QString backup = elsewhere.path() + QStringLiteral("/backup/Data/");
+    shelltest::writeFile(backup + QStringLiteral("Categories.xml"), restoredCategories);
+    shelltest::writeFile(backup + QStringLiteral("Produits.xml"), restoredProducts);
+    shelltest::writeFile(backup + QStringLiteral("Courses.xml"), restoredList);
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        // Rows only the tables hold, and a choice the restored categories lack.
+        addLine("Pommes", 2.5, 3);
+        dm->tcategories.Append();
+        dm->tcategoriesCategories->setAsString("Surgel\u00e9s");
+        dm->tcategories.Post();
+        ASSERT_TRUE(frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits")));
+        questions.clear();
+
+        // Through the main window's button, as a user restores.
+        whenShown<Tfrmrestauration>([&backup](Tfrmrestauration* w) {
+            w->Edit1->setText(backup);
+            QTest::mouseClick(w->Button2, Qt::LeftButton);
+            QTest::mouseClick(w->Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(frmprincipal->Button9, Qt::LeftButton);
+
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        EXPECT_EQ(questions, std::vector<QString>{restartNotice});   // the notice as it always was
+        EXPECT_EQ(column(dm->tcategories, dm->tcategoriesCategories), Strings{"Agrumes"});
+        EXPECT_EQ(column(dm->tproduits, dm->tproduitsProduits), Strings{"Citrons"});
+        EXPECT_EQ(gridRows(frmprincipal->DBGrid2), (std::vector<QStringList>{{"Citrons", "3,00 \u20ac"}}));
+        EXPECT_EQ(gridRows(frmprincipal->DBGrid1).size(), 1u);
+        EXPECT_TRUE(gridRows(frmprincipal->DBGrid1)[0].contains(QStringLiteral("Citrons")));
+        EXPECT_EQ(total(), QStringLiteral("12,00 \u20ac"));
+        EXPECT_EQ(frmprincipal->DBLookupComboBox1->text(), QString());   // Fruits is gone
+
+        c.press();
+
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        filbrac::Tdm reader((folder.path() + u'/').toStdString());
+        reader.DataModuleCreate([](std::exception_ptr) { ADD_FAILURE() << "a data file does not load"; });
+        EXPECT_EQ(column(reader.*c.table, reader.*c.field), Strings{c.restored});
+        // The next case starts again from the program's own files.
+        for (const char* name : {"Categories.xml", "Produits.xml", "Courses.xml"}) {
+            QFile::remove(dataFile(name));
+            QFile::copy(fixture(name), dataFile(name));
+            QFile(dataFile(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        dm->ReloadDataFiles(filbrac::ui::showError);
+    }
+}
+
+TEST_F(BackupRestoreTest, EachRestoredFileIsReadOnItsOwnAndEachFailureHasItsBox)
+{
+    start();
+    addLine("Pommes", 2.5, 3);
+    const QString backup = elsewhere.path() + QStringLiteral("/Data/");
+    shelltest::writeFile(backup + QStringLiteral("Categories.xml"), "hello");
+    shelltest::writeFile(backup + QStringLiteral("Produits.xml"), "<DATAPACKET/>");
+    shelltest::writeFile(backup + QStringLiteral("Courses.xml"), restoredList);
+
+    restoreFrom(backup);
+
+    EXPECT_EQ(errors, (std::vector<QString>{QStringLiteral("Mismatch in datapacket."), QStringLiteral("Mismatch in datapacket.")}));
+    EXPECT_FALSE(dm->tcategories.Active());
+    EXPECT_FALSE(dm->tproduits.Active());
+    ASSERT_TRUE(dm->tcourses.Active());
+    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{"Citrons"});
 }
 
 TEST_F(BackupRestoreTest, AFailedReopenStopsAtThatTableAfterTheCopy)
