@@ -113,6 +113,8 @@ struct TClientDataSet::Impl {
     Row pendingCalc;
     bool modified = false;
     bool appending = false;
+    // A stored change since the last load or save; survives closing.
+    bool unwritten = false;
     int insertPos = 0;               // where a posted insert goes in default order
     int insertDisplay = 0;           // display row of the pending insert
 
@@ -346,6 +348,7 @@ struct TClientDataSet::Impl {
         if (state == DataSetState::dsInsert) {
             const int slot = newSlot(rsInserted, keyId);
             log.push_back({static_cast<std::uint32_t>(slot + 1), 0, ckInsert});
+            unwritten = true;
             const int pos = indexed() ? upperBound(key) : (appending ? order.size() : insertPos);
             order.insert(pos, slot);
             updateBounds();
@@ -357,6 +360,7 @@ struct TClientDataSet::Impl {
                 const int slot = newSlot(static_cast<std::uint8_t>(rsModified | (oldStatus & rsInserted)), keyId);
                 store.statuses()[static_cast<std::size_t>(old)] = static_cast<std::uint8_t>(oldStatus | rsOriginal);
                 log.push_back({static_cast<std::uint32_t>(slot + 1), static_cast<std::uint32_t>(old + 1), ckModify});
+                unwritten = true;
                 if (indexed() && key != keyOf(old)) {
                     // A new category goes after the rows that already have it.
                     const int display = cur - lo;
@@ -641,6 +645,33 @@ void TClientDataSet::setActive(bool active)
 DataSetState TClientDataSet::State() const { return m_impl->state; }
 bool TClientDataSet::Modified() const { return m_impl->modified; }
 
+bool TClientDataSet::HasUnwrittenChanges() const
+{
+    const Impl& d = *m_impl;
+    if (!d.active())
+        return false;
+    if (d.unwritten)
+        return true;
+    if (!d.modified)
+        return false;
+    if (d.state == DataSetState::dsInsert)
+        return true;
+    // An edit that puts back the stored values stores nothing when posted.
+    return d.state == DataSetState::dsEdit
+        && !d.store.rowEquals(static_cast<std::size_t>(d.order.at(d.cur)), d.pending);
+}
+
+void TClientDataSet::UpdateRecord()
+{
+    if (m_impl->editing())
+        m_impl->updateData();
+}
+
+void TClientDataSet::markWritten()
+{
+    m_impl->unwritten = false;
+}
+
 // --- editing ---
 
 void TClientDataSet::Insert()
@@ -717,6 +748,7 @@ void TClientDataSet::Delete()
     const int display = d.cur - d.lo;
     d.store.statuses()[static_cast<std::size_t>(slot)] |= rsDeleted;
     d.log.push_back({static_cast<std::uint32_t>(slot + 1), 0, ckDelete});
+    d.unwritten = true;
     d.order.erase(d.cur);
     d.updateBounds();
     d.cur = d.clampDisplay(display);
@@ -732,6 +764,8 @@ void TClientDataSet::EmptyDataSet()
     d.requireOpen();
     d.prepareChange();
     CheckBrowseMode();
+    if (d.store.size() > 0 || !d.log.empty())
+        d.unwritten = true;
     d.store.reset(d.defs.size());
     d.log.clear();
     d.keyIds.clear();

@@ -57,6 +57,15 @@ public:
     void setActive(bool active);
     DataSetState State() const;
     bool Modified() const;   // pending row assigned since Edit/Insert began
+    // Whether the table holds a change that no write has reached: a row
+    // posted, changed or deleted, or the rows emptied, since the table was
+    // last loaded from or saved to a file (closing and reopening keep the
+    // mark), or a pending row that a post would store. A closed table
+    // answers false: no save can write it.
+    bool HasUnwrittenChanges() const;
+    // Bound controls write any text still being typed into the pending row;
+    // nothing happens outside dsEdit and dsInsert. May throw the field's error.
+    void UpdateRecord();
 
     // --- editing ---
     void Insert();
@@ -117,6 +126,8 @@ private:
     friend class TField;
     struct Impl;
     void adoptField(std::unique_ptr<TField> field);
+    // The content now matches a file: a load filled it or a save wrote it.
+    void markWritten();
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
 

@@ -229,10 +229,14 @@ void TClientDataSet::LoadFromFile(const std::string& path)
     setActive(false);
     const std::string fullPath = expandedPath(path);
     std::string bytes = readWholeFile(fullPath);
-    // An empty file gives the table back what it held before the load.
-    if (!bytes.empty())
+    // An empty file gives the table back what it held before the load,
+    // unwritten changes included.
+    const bool replaced = !bytes.empty();
+    if (replaced)
         setClosedPacketBytes(std::move(bytes));
     setActive(true);
+    if (replaced)
+        markWritten();
 }
 
 void TClientDataSet::SaveToFile(const std::string& path)
@@ -248,6 +252,7 @@ void TClientDataSet::SaveToFile(const std::string& path)
     else
         file.write(writeBinaryPacket(packet()));
     file.commit();
+    markWritten();
 }
 
 std::string readFileBytes(const std::string& path)

@@ -4,6 +4,7 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "DataFolderLock.h"
 #include "ErrorBox.h"
 #include "ProgramFolder.h"
 #include "ReportTexts.h"
@@ -53,20 +54,6 @@ int indexOfShape(const QString& shape, const QStringList& shapes, int fallback)
 
 // The Tahoma files shipped by Debian's fonts-wine package.
 constexpr std::array tahomaFiles{"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
-
-// Closing the main window, however it is asked, ends the program.
-class QuitOnClose : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close)
-            QCoreApplication::quit();
-        return false;
-    }
-};
 
 void focusFirstControl(QWidget& window)
 {
@@ -181,7 +168,6 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         delete frmprincipal;
         frmprincipal = nullptr;
     });
-    frmprincipal->installEventFilter(new QuitOnClose(frmprincipal));
     created("frmprincipal");
     guarded([] { frmprincipal->FormCreate(); });
 
@@ -246,6 +232,11 @@ int runFilbrac(FilbracApplication& app)
 {
     StartupOptions options;
     options.programFolder = programFolderForData(QCoreApplication::applicationDirPath());
+    // A second copy on the same data folder shows the first one and ends.
+    DataFolderLock lock(QString::fromStdString(options.programFolder) + QStringLiteral("Data"));
+    if (lock.state() == DataFolderLock::State::HeldElsewhere)
+        return 0;
+    lock.onShowRequested([] { bringToFront(frmprincipal); });
     return runFilbrac(app, options);
 }
 

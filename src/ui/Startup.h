@@ -60,7 +60,9 @@ struct StartupOptions {
 // Start-up, event loop and end. Returns 0 when the loop ends; an error outside
 // every handler shows the fatal box and returns 1.
 int runFilbrac(QApplication& app, const StartupOptions& options);
-// The program itself: its folder for data (ProgramFolder.h) and the user's locale.
+// The program itself: its folder for data (ProgramFolder.h) and the user's
+// locale, one copy per data folder (DataFolderLock.h): a second start on the
+// same folder brings the running main window to the front and returns 0.
 int runFilbrac(FilbracApplication& app);
 
 } // namespace filbrac::ui

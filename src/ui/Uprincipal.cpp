@@ -23,11 +23,13 @@
 #include "WrappedButton.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <variant>
 
@@ -39,6 +41,25 @@ Tfrmprincipal* frmprincipal = nullptr;
 namespace {
 
 const QString reminderText = QStringLiteral("Inscrire la quantit\u00e9 avant d'enregistrer ! ");
+
+// Before the program ends: a table holding changes that no write has reached
+// (text still being typed included) is written or left on the user's word.
+// False when the user keeps the program running.
+bool writtenOrLeft(filbrac::TClientDataSet& table, const QString& question, const std::function<void()>& write)
+{
+    table.UpdateRecord();
+    if (!table.HasUnwrittenChanges())
+        return true;
+    switch (messageDlg(QStringLiteral("Confirmer"), question, {MsgButton::Yes, MsgButton::No, MsgButton::Cancel})) {
+    case MsgButton::Yes:
+        write();
+        return true;
+    case MsgButton::No:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -233,6 +254,11 @@ void Tfrmprincipal::Button4Click()
 void Tfrmprincipal::Button5Click()
 {
     dm->tcourses.Post();
+    writeList();
+}
+
+void Tfrmprincipal::writeList()
+{
     Button7Click();
     dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
     setAutoSizeText(Label6, QString());
@@ -327,5 +353,36 @@ void Tfrmprincipal::Button10Click()
 
 void Tfrmprincipal::Button11Click()
 {
+    close();
+}
+
+// --- the end of the program ----------------------------------------------------------
+
+void Tfrmprincipal::FormCloseQuery(bool& CanClose)
+{
+    if (!dm)
+        return;
+    // The list's pending line is ended as a save ends it (posted when
+    // changed, dropped when untouched): "Enregistrer" itself would refuse a
+    // list that is not being edited, as after a deletion.
+    CanClose = writtenOrLeft(dm->tcourses, QStringLiteral("Enregistrer les modifications de la liste de courses ?"),
+                             [this] { writeList(); })
+        && writtenOrLeft(dm->tproduits, QStringLiteral("Enregistrer les modifications de la liste des articles ?"),
+                         [] { dm->tproduits.SaveToFile(dm->dataFilePath("Produits.xml")); });
+}
+
+void Tfrmprincipal::closeEvent(QCloseEvent* event)
+{
+    bool canClose = false;
+    guarded([&] {
+        bool answer = true;
+        FormCloseQuery(answer);
+        canClose = answer;
+    });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
     QCoreApplication::quit();
 }

@@ -4,6 +4,7 @@
 // right. Its list buttons work on dm->tcourses and write Courses.xml.
 #include <QWidget>
 
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -42,7 +43,15 @@ public:
     void Button8Click();   // the backup window
     void Button9Click();   // the restore window
     void Button10Click();  // the print preview
-    void Button11Click();  // quits the program
+    void Button11Click();  // closes the main window, which ends the program
+
+    // Asked before the main window closes (its close box, Alt+F4, "Quitter le
+    // programme"): for the list, then the products, when they hold changes no
+    // write has reached, asks whether to write them first. Yes writes as the
+    // list's save or the product editor's save does, No writes nothing,
+    // Annuler (Esc, the close box) sets CanClose false. A failed write raises
+    // its error, which keeps the program running.
+    void FormCloseQuery(bool& CanClose);
 
     // The controls, named as the window's design names them.
     QGroupBox* GroupBox1 = nullptr;
@@ -77,7 +86,12 @@ public:
     QPushButton* Button11 = nullptr;
     QLabel* Image2 = nullptr;
 
+protected:
+    // Ends the program once FormCloseQuery lets the window close.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void writeList();      // recomputes, writes Courses.xml, empties the reminder
     void createSelection();
     void createList();
     void createSideColumn();

@@ -6,6 +6,7 @@
 #include "Udm.h"
 
 #include "ErrorBox.h"
+#include "MessageBoxes.h"
 #include "Startup.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
@@ -278,7 +279,7 @@ TEST_F(StartupTest, MalformedProductsFileLeavesOnlyItsTableClosed)
     EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 1);
 }
 
-TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroWritingNothing)
+TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroOnceTheQuestionLetsIt)
 {
     writeDataFiles();
     const auto before = snapshot();
@@ -286,17 +287,34 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroWritingNothing
     options.programFolder = programFolder();
     options.locale = QLocale(QLocale::French, QLocale::France);
     options.observer = recorder();
-    QTimer::singleShot(0, [] {
+    std::vector<MsgButton> answers{MsgButton::Cancel, MsgButton::No};
+    setMessageBoxResponder([&](const MessageBoxRequest& request) {
+        log.push_back("question " + request.text.toStdString());
+        const MsgButton answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    bool keptRunning = false;
+    QTimer::singleShot(0, [&] {
         ASSERT_NE(frmprincipal, nullptr);
         ASSERT_TRUE(frmprincipal->isVisible());
         filbrac::dm->tcourses.Edit();
         filbrac::dm->tcoursesQte->setAsFloat(7);  // a change never saved
-        frmprincipal->close();
+        frmprincipal->close();                    // answered "Annuler"
+        QTimer::singleShot(0, [&] {
+            keptRunning = frmprincipal && frmprincipal->isVisible();
+            frmprincipal->close();                // answered "&Non"
+        });
     });
 
-    EXPECT_EQ(runFilbrac(*qApp, options), 0);
-    EXPECT_EQ(log, creationOrder);
-    EXPECT_EQ(snapshot(), before);
+    const int code = runFilbrac(*qApp, options);
+    setMessageBoxResponder(nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(keptRunning);
+    std::vector<std::string> expected = creationOrder;
+    expected.insert(expected.end(), 2, "question Enregistrer les modifications de la liste de courses ?");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(snapshot(), before) << "nothing is written on a no";
     EXPECT_TRUE(allReferencesCleared());
     EXPECT_EQ(filbrac::formatSettings().decimalSeparator, ',');
 }
