@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +62,19 @@ void ProgressWindow::showEvent(QShowEvent* event)
     }
     QWidget::showEvent(event);
     activateWindow();
+}
+
+void ProgressWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Some window managers (openbox) offer to minimise any dialog whatever its
+    // hints say: the window comes straight back, as the walk goes on.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            showNormal();
+            raise();
+            activateWindow();
+        });
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent* event)

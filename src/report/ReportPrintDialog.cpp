@@ -43,6 +43,22 @@ ReportPrintDialog::ReportPrintDialog(QPrinter* printer, int pageCount, QWidget* 
     }
 }
 
+void ReportPrintDialog::setVisible(bool visible)
+{
+    QPrintDialog::setVisible(visible);
+    auto* byList = findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+    auto* list = findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+    const QList<QPageRanges::Range> ranges = printer()->pageRanges().toRangeList();
+    if (!visible || !byList || !list || !byList->isEnabled() || printer()->printRange() != QPrinter::PageRange
+        || ranges.size() < 2)
+        return;
+    QStringList items;
+    for (const QPageRanges::Range& range : ranges)
+        items << (range.from == range.to ? QString::number(range.from) : QStringLiteral("%1-%2").arg(range.from).arg(range.to));
+    list->setText(items.join(u';'));
+    byList->setChecked(true);
+}
+
 void ReportPrintDialog::accept()
 {
     auto* byList = findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));

@@ -285,6 +285,12 @@ TEST_F(ReportTest, TheProgressWindowStaysAboveTheMainWindowWithoutMinimiseOrMaxi
         EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
         EXPECT_EQ(progress->minimumSize(), progress->maximumSize()) << "a fixed size cannot be maximised";
+        if (checked == 0) {   // minimised all the same by a window manager that offers it: back at once
+            progress->setWindowState(Qt::WindowMinimized);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(progress->isMinimized());
+            EXPECT_TRUE(progress->isVisible());
+        }
         ++checked;
     };
     ASSERT_TRUE(report().Preview());

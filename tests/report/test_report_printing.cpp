@@ -477,4 +477,18 @@ TEST_F(CupsPrintingTest, ThePrintDialogTakesBothPageListFormsAndKeepsAMalformedO
             EXPECT_EQ(selectedPages(printer, 3, 1), c.pages);
         }
     }
+
+    // The next dialog on the same printer shows a list as the list, not as "from 1 to 3".
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(QString::fromLatin1(CupsPdfQueue::name));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setPageRanges(*parsePageList(QStringLiteral("1;3")));
+    ReportPrintDialog again(&printer, 3);
+    QTimer::singleShot(300, [&] {
+        EXPECT_TRUE(again.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"))->isChecked());
+        EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->text(), QStringLiteral("1;3"));
+        again.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_EQ(again.exec(), QDialog::Accepted);
+    EXPECT_EQ(selectedPages(printer, 3, 1), (std::vector<int>{1, 3}));
 }
