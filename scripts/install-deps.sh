@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils
   dbus at-spi2-core python3-pyatspi
-  cups cups-bsd cups-client printer-driver-cups-pdf
+  cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev
   hyperfine time
   fonts-wine fonts-liberation2 fonts-dejavu-core
   locales

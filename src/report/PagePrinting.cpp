@@ -4,11 +4,13 @@
 
 #include "PagePainter.h"
 #include "PreparedPages.h"
+#include "PrintQueue.h"
 #include "ReportTexts.h"
 
 #include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -35,6 +37,23 @@ std::vector<int> selectedPages(const QPrinter& printer, int pageCount, int curre
     return chosen;
 }
 
+std::optional<QPageRanges> parsePageList(const QString& text)
+{
+    static const QRegularExpression item(QStringLiteral(R"(^\s*(\d{1,9})\s*(?:-\s*(\d{1,9})\s*)?$)"));
+    QPageRanges ranges;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[;,]")))) {
+        const QRegularExpressionMatch m = item.match(part);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const int from = m.captured(1).toInt();
+        const int to = m.hasCaptured(2) ? m.captured(2).toInt() : from;
+        if (from < 1 || to < from)
+            return std::nullopt;
+        ranges.addRange(from, to);
+    }
+    return ranges;
+}
+
 void printPages(QPrinter& printer, const PreparedPages& pages, int currentPage)
 {
     const std::vector<int> chosen = selectedPages(printer, pages.pageCount(), currentPage);
@@ -57,6 +76,12 @@ void printPages(QPrinter& printer, const PreparedPages& pages, int currentPage)
             sequence.insert(sequence.end(), std::size_t(copies), p);
     }
 
+    // A queue removed or set to refuse jobs while the dialog was open: Qt
+    // would hand it the pages all the same and report nothing.
+    const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+    if (toQueue)
+        checkQueueTakesJobs(printer.printerName());
+
     QPainter painter;
     if (!painter.begin(&printer))
         throw filbrac::Error(reportTexts().printFailed.toStdString());
@@ -71,6 +96,9 @@ void printPages(QPrinter& printer, const PreparedPages& pages, int currentPage)
     }
     if (!painter.end())
         throw filbrac::Error(reportTexts().printFailed.toStdString());
+    // Ending the painter is where Qt hands the job to CUPS, ignoring the answer.
+    if (toQueue)
+        checkJobHandedOver(printer.printerName());
 }
 
 } // namespace filbrac::report

@@ -7,17 +7,19 @@
 #include "PagePrinting.h"
 #include "PageView.h"
 #include "PreparedPages.h"
+#include "ReportPrintDialog.h"
 #include "ReportTexts.h"
 #include "WindowLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
@@ -352,14 +354,41 @@ bool PreviewWindow::findNext(const QString& text)
     return false;
 }
 
+QString pageFilePath(const QString& chosen)
+{
+    if (chosen.isEmpty() || chosen.endsWith(QStringLiteral(".rpf"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QStringLiteral(".rpf");
+}
+
 void PreviewWindow::save()
 {
-    QString path = QFileDialog::getSaveFileName(this, reportTexts().saveTitle, QString(), reportTexts().pageFileFilter);
-    if (path.isEmpty())
+    // The dialog's own overwrite question would name the file as typed
+    // (Courses.xml) while the pages go to Courses.xml.rpf: the question is
+    // asked here, of the file that will be written.
+    QFileDialog dialog(this, reportTexts().saveTitle, QString(), reportTexts().pageFileFilter);
+    dialog.setObjectName(QStringLiteral("reportSaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("rpf"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!m_lastSaveFolder.isEmpty())
+        dialog.setDirectory(m_lastSaveFolder);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString path = pageFilePath(dialog.selectedFiles().constFirst());
+        m_lastSaveFolder = QFileInfo(path).absolutePath();
+        if (QFileInfo::exists(path)
+            && filbrac::ui::messageDlg(reportTexts().saveTitle, reportTexts().replaceFile.arg(QDir::toNativeSeparators(path)),
+                                       {filbrac::ui::MsgButton::Yes, filbrac::ui::MsgButton::No})
+                   != filbrac::ui::MsgButton::Yes) {
+            dialog.selectFile(QFileInfo(path).fileName());
+            continue;
+        }
+        saveTo(path);
         return;
-    if (!path.endsWith(QStringLiteral(".rpf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".rpf");
-    saveTo(path);
+    }
 }
 
 void PreviewWindow::saveTo(const QString& path)
@@ -374,11 +403,7 @@ void PreviewWindow::print()
     // The dialog names its PDF file after the document; the job title holds a
     // path and a colon, so the file gets a plain name. printTo() sets the title back.
     m_printer.setDocName(QStringLiteral("Liste de courses"));
-    QPrintDialog dialog(&m_printer, this);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
-                      | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize
-                      | QAbstractPrintDialog::PrintCurrentPage);
-    dialog.setMinMax(1, pageCount());
+    ReportPrintDialog dialog(&m_printer, pageCount(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     printTo(m_printer);

@@ -20,6 +20,10 @@ namespace filbrac::report {
 struct PreparedPages;
 class PageView;
 
+// The file a page file chosen as `chosen` is written to: ".rpf" appended
+// unless the name already ends so, so that a data file is never replaced.
+QString pageFilePath(const QString& chosen);
+
 enum class ZoomMode { Percent, PageWidth, WholePage, SeveralPages };
 
 class PreviewWindow : public QMainWindow {
@@ -55,7 +59,7 @@ public:
     // match, wrapping round; shows its page and marks it. False when none.
     bool findNext(const QString& text);
 
-    // Asks for a file name and saves the pages there.
+    // Asks for a file name and saves the pages there, as a ".rpf" file.
     void save();
     void saveTo(const QString& path);
     // The print dialog, then the chosen pages on the chosen printer.
@@ -104,6 +108,7 @@ private:
     QComboBox* m_zoomBox = nullptr;
     QLineEdit* m_findText = nullptr;
     QLabel* m_status = nullptr;
+    QString m_lastSaveFolder;
 };
 
 } // namespace filbrac::report

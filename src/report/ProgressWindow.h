@@ -1,6 +1,10 @@
 #pragma once
 // The window shown, not modally, while a report's pages are prepared: a step
-// text, a bar of one step per line and a cancel button. Closing it cancels too.
+// text, a bar of one step per line and a cancel button. Closing it or Esc
+// cancels too. It is kept above the window that was active when it opened
+// (the main window) and has neither minimise nor maximise button: hiding it
+// would leave a walk running with no way to cancel it.
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -12,7 +16,8 @@ namespace filbrac::report {
 class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
-    ProgressWindow();
+    // `owner`: the window it stays above; the active window when null.
+    explicit ProgressWindow(QWidget* owner = nullptr);
 
     // The number of lines to come, once the table's pending change has ended.
     void setSteps(int steps);
@@ -27,13 +32,20 @@ public:
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+    // The window it is kept above, or null.
+    QWidget* owner() const { return m_owner; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* m_stepText = nullptr;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPointer<QWidget> m_owner;
     int m_shownPage = 0;
     bool m_cancelled = false;
     bool m_closing = false;

@@ -1,5 +1,7 @@
 #include "ReportTexts.h"
 
+#include "DialogTranslator.h"
+
 #include <optional>
 
 namespace filbrac::report {
@@ -32,9 +34,22 @@ ReportTexts french()
     t.save = QStringLiteral("Enregistrer");
     t.saveTitle = QStringLiteral("Enregistrer le rapport");
     t.pageFileFilter = QStringLiteral("Pages de rapport (*.rpf)");
+    t.replaceFile = QStringLiteral("Le fichier \u00ab %1 \u00bb existe d\u00e9j\u00e0. Voulez-vous le remplacer ?");
     t.print = QStringLiteral("Imprimer");
     t.noPrinter = QStringLiteral("Aucune imprimante n'est install\u00e9e. Vous pouvez imprimer dans un fichier PDF.");
     t.printFailed = QStringLiteral("Impossible d'imprimer sur l'imprimante choisie");
+    t.printerGone = QStringLiteral("Impossible d'imprimer : l'imprimante \u00ab %1 \u00bb n'existe plus (%2)");
+    t.printerUnreachable = QStringLiteral("Impossible d'imprimer sur l'imprimante \u00ab %1 \u00bb (%2)");
+    t.printerRejects = QStringLiteral("Impossible d'imprimer : l'imprimante \u00ab %1 \u00bb refuse les travaux (%2)");
+    t.jobRefused = QStringLiteral("L'imprimante \u00ab %1 \u00bb n'a pas accept\u00e9 l'impression (%2)");
+    t.noReasonGiven = QStringLiteral("sans raison donn\u00e9e");
+    t.badPageList = QStringLiteral("La liste de pages \u00ab %1 \u00bb n'est pas valide. S\u00e9parez les pages et les "
+                                   "intervalles par \u00ab ; \u00bb ou \u00ab , \u00bb et donnez un intervalle par "
+                                   "deux num\u00e9ros s\u00e9par\u00e9s d'un tiret, par exemple 1;3;5-12");
+    t.noPageInList = QStringLiteral("Aucune page de la liste \u00ab %1 \u00bb n'existe : le rapport compte %2 page(s)");
+    t.pageListHelp = QStringLiteral("Pages ou intervalles s\u00e9par\u00e9s par \u00ab ; \u00bb ou \u00ab , \u00bb, "
+                                    "un intervalle \u00e9tant deux num\u00e9ros s\u00e9par\u00e9s d'un tiret : "
+                                    "1;3;5-12 imprime les pages 1, 3 et 5 \u00e0 12.");
     t.close = QStringLiteral("Fermer");
     return t;
 }
@@ -65,9 +80,20 @@ ReportTexts english()
     t.save = QStringLiteral("Save");
     t.saveTitle = QStringLiteral("Save report");
     t.pageFileFilter = QStringLiteral("Report pages (*.rpf)");
+    t.replaceFile = QStringLiteral("The file \"%1\" already exists. Do you want to replace it?");
     t.print = QStringLiteral("Print");
     t.noPrinter = QStringLiteral("No printer is installed. You can print to a PDF file.");
     t.printFailed = QStringLiteral("Cannot print on the chosen printer");
+    t.printerGone = QStringLiteral("Cannot print: the printer \"%1\" no longer exists (%2)");
+    t.printerUnreachable = QStringLiteral("Cannot print on the printer \"%1\" (%2)");
+    t.printerRejects = QStringLiteral("Cannot print: the printer \"%1\" refuses jobs (%2)");
+    t.jobRefused = QStringLiteral("The printer \"%1\" did not accept the job (%2)");
+    t.noReasonGiven = QStringLiteral("no reason given");
+    t.badPageList = QStringLiteral("The page list \"%1\" is not valid. Separate pages and ranges with \";\" or \",\" "
+                                   "and give a range as two numbers joined by a hyphen, such as 1;3;5-12");
+    t.noPageInList = QStringLiteral("No page of the list \"%1\" exists: the report has %2 page(s)");
+    t.pageListHelp = QStringLiteral("Pages or ranges separated by \";\" or \",\", a range being two numbers joined by "
+                                    "a hyphen: 1;3;5-12 prints pages 1, 3 and 5 to 12.");
     t.close = QStringLiteral("Close");
     return t;
 }
@@ -82,7 +108,9 @@ std::optional<ReportTexts>& chosen()
 
 void setReportLanguage(const QLocale& locale)
 {
-    chosen() = locale.language() == QLocale::French ? french() : english();
+    const bool inFrench = locale.language() == QLocale::French;
+    chosen() = inFrench ? french() : english();
+    useFrenchDialogTexts(inFrench);
 }
 
 const ReportTexts& reportTexts()

@@ -19,7 +19,14 @@ struct ReportTexts {
     QString zoom, zoomIn, zoomOut, pageWidth, wholePage, severalPages;
     QString find, findNext, notFound;
     QString save, saveTitle, pageFileFilter;
+    QString replaceFile;     // %1: the file's path
     QString print, noPrinter, printFailed;
+    // Each with the printer's name as %1 and CUPS's reason as %2.
+    QString printerGone, printerUnreachable, printerRejects, jobRefused;
+    QString noReasonGiven;
+    QString badPageList;     // %1: the list as typed
+    QString noPageInList;    // %1: the list, %2: the number of pages
+    QString pageListHelp;    // the tool tip of the print dialog's page list
     QString close;
 };
 

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace filbrac::report;
 using reporttest::ReportTest;
@@ -247,4 +248,51 @@ TEST_F(ReportTest, InputDuringTheWalkIsIgnoredAndASecondRequestRefused)
     // Once the walk is over, input reaches the windows again.
     QTest::mouseClick(window.get(), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ReportTest, EscInTheProgressWindowCancelsAsAnnulerDoes)
+{
+    addLines(10);
+    report().OnLinePrinted = [&](int line) {
+        if (line == 2)   // the key reaches the focused button first, as a user's would
+            QTest::keyClick(progressWindow()->cancelButton(), Qt::Key_Escape);
+    };
+    EXPECT_FALSE(report().Preview());
+    EXPECT_EQ(newestPreview(), nullptr);
+    EXPECT_EQ(data->tcourses.RecNo(), 3);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ReportTest, TheProgressWindowStaysAboveTheMainWindowWithoutMinimiseOrMaximise)
+{
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    addLines(3);
+    int checked = 0;
+    report().OnLinePrinted = [&](int) {
+        ProgressWindow* progress = progressWindow();
+        ASSERT_NE(progress, nullptr);
+        SCOPED_TRACE(checked);
+        // The window manager keeps a transient window above its parent.
+        EXPECT_EQ(progress->owner(), &mainWindow);
+        ASSERT_NE(progress->windowHandle(), nullptr);
+        EXPECT_EQ(progress->windowHandle()->transientParent(), mainWindow.windowHandle());
+        const Qt::WindowFlags flags = progress->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "without it the window manager adds its defaults";
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_EQ(progress->minimumSize(), progress->maximumSize()) << "a fixed size cannot be maximised";
+        if (checked == 0) {   // minimised all the same by a window manager that offers it: back at once
+            progress->setWindowState(Qt::WindowMinimized);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(progress->isMinimized());
+            EXPECT_TRUE(progress->isVisible());
+        }
+        ++checked;
+    };
+    ASSERT_TRUE(report().Preview());
+    EXPECT_EQ(checked, 3);
 }

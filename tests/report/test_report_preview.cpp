@@ -6,8 +6,12 @@
 #include "PageFile.h"
 #include "PageView.h"
 
+#include <QAbstractFileIconProvider>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -181,4 +185,66 @@ TEST_F(PreviewTest, TextsAreEnglishUnderAnotherLocale)
     PreviewWindow* preview = openOn(1);
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("Print preview"));
     EXPECT_EQ(reportTexts().progressTitle, QStringLiteral("Printing report..."));
+}
+
+TEST_F(PreviewTest, APageFileAlwaysEndsInRpfSoADataFileIsNeverReplaced)
+{
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    for (const Case& c : {Case{"/d/Data/Courses.xml", "/d/Data/Courses.xml.rpf"}, Case{"/d/liste", "/d/liste.rpf"},
+                          Case{"/d/liste.rpf", "/d/liste.rpf"}, Case{"/d/LISTE.RPF", "/d/LISTE.RPF"}})
+        EXPECT_EQ(pageFilePath(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.written)) << c.chosen;
+
+    // Through the save dialog, a name typed over the list's own data file.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+    const QString dataFile = folder.filePath(QStringLiteral("Data/Courses.xml"));
+    {
+        QFile file(dataFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<liste/>");
+    }
+    PreviewWindow* preview = openOn(2);
+    int shown = 0;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (++shown == 1 || shown == 2) {   // the second time the .rpf exists: asked, refused, asked again
+            dialog->selectFile(dataFile);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.start();
+    preview->save();   // written
+    EXPECT_TRUE(notices.empty()) << "nothing to replace: no question";
+    preview->save();   // the question, answered with something other than yes, then the dialog again
+    answer.stop();
+
+    QFile kept(dataFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("<liste/>"));
+    QFile pages(dataFile + QStringLiteral(".rpf"));
+    ASSERT_TRUE(pages.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pages.readAll().startsWith("FILBRAC-RPF"));
+    EXPECT_EQ(shown, 3);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("Courses.xml.rpf"))) << notices[0].toStdString();
+}
+
+TEST_F(PreviewTest, QtDialogTextsQtLeavesInEnglishAreFrench)
+{
+    // Qt's French catalogue (loaded at start-up) lacks these; the report's own texts cover them.
+    const QAbstractFileIconProvider icons;
+    const QFileInfo aFolder(folder.path());
+    EXPECT_EQ(icons.type(aFolder), QStringLiteral("Dossier"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"),
+              QStringLiteral("Impression recto verso"));
+    setReportLanguage(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(icons.type(aFolder), QStringLiteral("Folder"));
 }

@@ -4,16 +4,23 @@
 #include "report_test_support.h"
 
 #include "PagePrinting.h"
+#include "ReportPrintDialog.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocumentFragment>
@@ -22,7 +29,9 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <pwd.h>     // getpwuid: the folder cups-pdf writes a root job to
@@ -111,6 +120,39 @@ protected:
 };
 
 } // namespace
+
+TEST(PageList, TakesTheReportsFormAndQtsAndRefusesTheMalformed)
+{
+    struct Case {
+        QString text;
+        bool valid;
+        QString ranges;   // as Qt writes them
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("1;3;5-12"), true, QStringLiteral("1,3,5-12")},
+        {QStringLiteral("1,3,5-12"), true, QStringLiteral("1,3,5-12")},
+        {QStringLiteral(" 2 - 4 ; 7,9 "), true, QStringLiteral("2-4,7,9")},
+        {QStringLiteral("4;3-5;1"), true, QStringLiteral("1,3-5")},
+        {QStringLiteral("6"), true, QStringLiteral("6")},
+        {QString(), false, {}},
+        {QStringLiteral("1;;3"), false, {}},
+        {QStringLiteral("1;3;"), false, {}},
+        {QStringLiteral("5-3"), false, {}},
+        {QStringLiteral("0"), false, {}},
+        {QStringLiteral("1-"), false, {}},
+        {QStringLiteral("-2"), false, {}},
+        {QStringLiteral("1 3"), false, {}},
+        {QStringLiteral("1.3"), false, {}},
+        {QStringLiteral("a"), false, {}},
+        {QStringLiteral("99999999999"), false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto ranges = parsePageList(c.text);
+        EXPECT_EQ(ranges.has_value(), c.valid) << c.text.toStdString();
+        if (ranges && c.valid)
+            EXPECT_EQ(ranges->toString(), c.ranges) << c.text.toStdString();
+    }
+}
 
 TEST(SelectedPages, FollowThePrintRange)
 {
@@ -222,8 +264,12 @@ public:
     ~CupsPdfQueue()
     {
         if (m_added)
-            run(QStringLiteral("lpadmin"), {"-x", name});
+            remove();
     }
+
+    // The queue refuses jobs from now on, giving `reason`.
+    static void reject(const QString& reason) { run(QStringLiteral("cupsreject"), {"-r", reason, name}); }
+    static void remove() { run(QStringLiteral("lpadmin"), {"-x", name}); }
 
     // Where cups-pdf writes the jobs of the user running the test.
     static QString outputFolder()
@@ -298,4 +344,151 @@ TEST_F(PrintingTest, AListPrintsThroughThePrintDialogToACupsQueue)
         EXPECT_NEAR(left, columnLefts[std::size_t(place.second)] * pointsPerPixel, 1.0)
             << "page " << place.first << " column " << place.second;
     QFile::remove(pdf);
+}
+
+namespace {
+
+// A CUPS queue on Debian's PDF printer for each test; skipped where one cannot be added.
+class CupsPrintingTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        if (IsSkipped())
+            return;
+        queue.emplace();
+        if (const QString why = queue->setUp(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+    void TearDown() override
+    {
+        queue.reset();
+        PrintingTest::TearDown();
+    }
+
+    // Once the print dialog is open: `act` on it, then its "Imprimer".
+    static void answerPrintDialog(const std::function<void(QPrintDialog&)>& act)
+    {
+        QTimer::singleShot(300, [act] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            act(*dialog);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            if (dialog->isVisible())
+                dialog->reject();   // refused: the test reads why
+        });
+    }
+
+    std::optional<CupsPdfQueue> queue;
+};
+
+} // namespace
+
+TEST_F(CupsPrintingTest, AQueueThatRefusesOrVanishesGivesTheErrorBoxAndThePreviewStays)
+{
+    struct Case {
+        const char* name;
+        bool rejectBefore;         // cupsreject before the dialog opens
+        bool removeInDialog;       // the queue deleted while the dialog is open
+        std::vector<QString> said; // in the error box
+    };
+    const std::vector<Case> cases{
+        {"rejecting", true, false, {QStringLiteral("refuse les travaux"), QStringLiteral("Bac vide")}},
+        {"removed", false, true, {QStringLiteral("n'existe plus")}},
+    };
+    addLines(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (queue->setUp() != QString())   // each case on a fresh queue
+            GTEST_SKIP() << "the queue could not be added again";
+        errors.clear();
+        ASSERT_TRUE(report().Preview());
+        PreviewWindow* preview = newestPreview();
+        preview->printer().setPrinterName(QString::fromLatin1(CupsPdfQueue::name));
+        if (c.rejectBefore)
+            CupsPdfQueue::reject(QStringLiteral("Bac vide"));
+        bool dialogShown = false;
+        answerPrintDialog([&](QPrintDialog&) {
+            dialogShown = true;
+            if (c.removeInDialog)
+                CupsPdfQueue::remove();
+        });
+        // As the tool bar's button does it: through the error box.
+        for (QAction* action : preview->actions())
+            if (action->text() == reportTexts().print)
+                action->trigger();
+        ASSERT_TRUE(dialogShown);
+        ASSERT_EQ(errors.size(), 1u) << "a failure never passes as success";
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("\u00ab %1 \u00bb").arg(QString::fromLatin1(CupsPdfQueue::name))))
+            << errors[0].toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(errors[0].contains(part)) << errors[0].toStdString();
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_EQ(preview->pageCount(), 2);
+    }
+}
+
+TEST_F(CupsPrintingTest, ThePrintDialogTakesBothPageListFormsAndKeepsAMalformedOne)
+{
+    struct Case {
+        QString list;
+        int pageSet;              // the dialog's page set: all, odd, even
+        std::vector<int> pages;   // printed; none when refused
+        QString said;             // in the error box when refused
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("1;3"), 0, {1, 3}, {}},
+        {QStringLiteral("1,3"), 0, {1, 3}, {}},
+        {QStringLiteral("2-3;9"), 0, {2, 3}, {}},   // pages past the last are left out
+        {QStringLiteral("1-3"), 2, {2}, {}},          // even pages of the report
+        {QStringLiteral("1;;3"), 0, {}, QStringLiteral("n'est pas valide")},
+        {QStringLiteral("3-1"), 0, {}, QStringLiteral("n'est pas valide")},
+        {QStringLiteral("7-9"), 0, {}, QStringLiteral("compte 3 page(s)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        errors.clear();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QString::fromLatin1(CupsPdfQueue::name));
+        ReportPrintDialog dialog(&printer, 3);
+        bool listEnabled = false, stayedOpen = false;
+        QTimer::singleShot(300, [&] {
+            auto* byList = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+            listEnabled = byList->isEnabled();
+            byList->setChecked(true);
+            dialog.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->setText(c.list);
+            dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->setCurrentIndex(c.pageSet);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            stayedOpen = dialog.isVisible();
+            if (stayedOpen)
+                dialog.reject();
+        });
+        const int result = dialog.exec();
+        ASSERT_TRUE(listEnabled);
+        if (c.pages.empty()) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(result, QDialog::Rejected);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_TRUE(errors[0].contains(c.list) && errors[0].contains(c.said)) << errors[0].toStdString();
+        } else {
+            EXPECT_EQ(result, QDialog::Accepted);
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(selectedPages(printer, 3, 1), c.pages);
+        }
+    }
+
+    // The next dialog on the same printer shows a list as the list, not as "from 1 to 3".
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(QString::fromLatin1(CupsPdfQueue::name));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setPageRanges(*parsePageList(QStringLiteral("1;3")));
+    ReportPrintDialog again(&printer, 3);
+    QTimer::singleShot(300, [&] {
+        EXPECT_TRUE(again.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"))->isChecked());
+        EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->text(), QStringLiteral("1;3"));
+        again.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_EQ(again.exec(), QDialog::Accepted);
+    EXPECT_EQ(selectedPages(printer, 3, 1), (std::vector<int>{1, 3}));
 }
