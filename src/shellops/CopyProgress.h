@@ -1,6 +1,7 @@
 #pragma once
 // The folder copy's progress window: it appears only once a copy has run for
-// a while, follows the bytes copied, and lets the user stop the copy.
+// a while, follows the bytes copied, names the file being copied and the
+// folder it goes to, and lets the user stop the copy.
 #include <QElapsedTimer>
 #include <QString>
 
@@ -12,6 +13,7 @@ namespace filbrac::shellops {
 
 class CopyProgress {
 public:
+    // `destination`: the folder the files are written to.
     CopyProgress(qint64 totalBytes, const QString& destination);
     ~CopyProgress();
     CopyProgress(const CopyProgress&) = delete;
@@ -20,7 +22,13 @@ public:
     // Counts `bytes` more of `file`; false once the user has asked to stop.
     bool advance(qint64 bytes, const QString& file);
 
+    // The window, once shown (tests).
+    QProgressDialog* window() const { return m_dialog.get(); }
+
 private:
+    void showWindow(const QString& file);
+    QString labelText(const QString& file) const;
+
     qint64 m_total;
     qint64 m_done = 0;
     QString m_destination;

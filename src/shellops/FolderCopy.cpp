@@ -264,11 +264,12 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
     if (ec)
         return reportFailure(QStringLiteral("Impossible de cr\u00e9er le dossier"), destination, ec.value());
 
-    const std::vector<Step> steps = plan(realSource, QDir::cleanPath(destination + u'/' + name));
+    const QString target = QDir::cleanPath(destination + u'/' + name);
+    const std::vector<Step> steps = plan(realSource, target);
     qint64 total = 0;
     for (const Step& step : steps)
         total += step.size;
-    CopyProgress progress(total, destination);
+    CopyProgress progress(total, target);
     PendingFiles pending;
     const QString cannotCopy = QStringLiteral("Impossible de copier");
     for (const Step& step : steps) {

@@ -18,6 +18,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TilePanel.h"
+#include "TitleBar.h"
 #include "Ureport.h"
 #include "WindowLayout.h"
 #include "WrappedButton.h"
@@ -70,6 +71,7 @@ Tfrmprincipal::Tfrmprincipal(QWidget* parent)
     setWindowTitle(QStringLiteral("Filbrac 1.0"));
     setFixedSize(844, 767);
     applyWindowLook(this);
+    setTitleBarButtons(this, TitleBarButtons::MinimiseAndClose);
 
     // Created container by container in the window's tab order, so that the
     // category chooser comes first in the focus chain.

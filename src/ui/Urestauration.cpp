@@ -21,6 +21,8 @@ Tfrmrestauration* frmrestauration = nullptr;
 Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent, {597, 130})
 {
     setWindowTitle(QStringLiteral("Restauration des donn\u00e9es "));
+    // Closed in any way, the window gives its notice and closes.
+    setClosableFromOutside(true);
     const FolderRow folder = makeFolderRow(this, QStringLiteral("Chemin de la sauvegarde pour restauration : "));
     Label1 = folder.label;
     Edit1 = folder.edit;

@@ -57,6 +57,39 @@ QString demangled(const char* mangled)
     return QString::fromUtf8(status == 0 && name ? name.get() : mangled);
 }
 
+// Drops the mouse press being delivered, if any, once the box is closed. A
+// press on a button first takes the focus from the control before it; when
+// leaving that control raises an error, the box runs before the press reaches
+// the button, so the button would go down after the box, with its release
+// long gone, and stay drawn pressed. The press is dropped as the one that
+// brought an error, as a click refused by the control that kept the focus.
+class PressInFlight : public QObject {
+public:
+    using QObject::QObject;
+
+    static void dropNext()
+    {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app)
+            return;
+        auto* dropper = new PressInFlight(app);
+        app->installEventFilter(dropper);
+        // Only the press already under way, delivered before the event loop
+        // takes its next turn; a later click goes through.
+        QMetaObject::invokeMethod(dropper, [dropper] { delete dropper; }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        deleteLater();
+        QCoreApplication::instance()->removeEventFilter(this);
+        return true;
+    }
+};
+
 void deliver(const QString& title, const QString& text)
 {
     if (const ErrorSink& sink = errorSink()) {
@@ -91,6 +124,7 @@ void showError(std::exception_ptr error)
     if (report.silent)
         return;
     deliver(QCoreApplication::applicationName(), errorBoxText(report.message));
+    PressInFlight::dropNext();
 }
 
 void guarded(const std::function<void()>& handler)

@@ -1,5 +1,6 @@
 #include "FixedDialog.h"
 
+#include "TitleBar.h"
 #include "WindowLayout.h"
 
 #include <QCloseEvent>
@@ -11,13 +12,25 @@ FixedDialog::FixedDialog(QWidget* parent, QSize clientSize)
     if (clientSize.isValid())
         setFixedSize(clientSize);
     filbrac::ui::applyWindowLook(this);
+    filbrac::ui::setTitleBarButtons(this, filbrac::ui::TitleBarButtons::None);
+}
+
+void FixedDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The dialog has no minimise button, but some window managers draw one
+    // whatever the hints say; minimising would hide the main window with it.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); }, Qt::QueuedConnection);
+    }
 }
 
 void FixedDialog::closeEvent(QCloseEvent* event)
 {
     // A close asked from outside (Alt+F4, the window manager) is refused; the
     // window's own buttons close it through close() or done().
-    if (event->spontaneous()) {
+    if (event->spontaneous() && !m_closableFromOutside) {
         event->ignore();
         return;
     }

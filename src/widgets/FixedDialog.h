@@ -1,8 +1,10 @@
 #pragma once
 // The secondary windows' frame: a fixed dialog border without title-bar
-// buttons, centred on the screen each time it is shown, left only through its
-// own buttons (Esc, Enter and the window manager's close do nothing by
-// themselves). Tahoma 15 px on the button-face colour, as every window.
+// buttons, centred on the screen (frame included) each time it is shown, left
+// only through its own buttons: Esc and Enter do nothing by themselves, a
+// close asked by the window manager is refused unless the window accepts one,
+// and a window manager that minimises it anyway sees it restored at once.
+// Tahoma 15 px on the button-face colour, as every window.
 #include <QDialog>
 
 class FixedDialog : public QDialog {
@@ -11,8 +13,16 @@ public:
     // `clientSize` in pixels at 96 dots per inch; an empty size leaves it free.
     explicit FixedDialog(QWidget* parent = nullptr, QSize clientSize = {});
 
+    // Lets a close asked from outside (the window manager, Alt+F4) close the
+    // window like its own buttons do; refused by default.
+    void setClosableFromOutside(bool closable) { m_closableFromOutside = closable; }
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_closableFromOutside = false;
 };

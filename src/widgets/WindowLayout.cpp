@@ -1,5 +1,6 @@
 #include "WindowLayout.h"
 
+#include "BoldTextStyle.h"
 #include "EtchedGroupBox.h"
 #include "PictureLabel.h"
 #include "Pictures.h"
@@ -7,6 +8,7 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QPointer>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@ namespace filbrac::ui {
 
 void applyWindowLook(QWidget* window)
 {
+    useBoldTextStyle();
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(15);
     window->setFont(font);
@@ -154,15 +157,108 @@ void nameAfterCaption(QWidget* control, const QString& caption)
     control->setAccessibleName(accessibleCaption(caption));
 }
 
+namespace {
+
+QMargins frameMarginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// The frame the window manager last drew around one of the program's windows:
+// the best guess for a window it has not framed yet.
+QMargins& lastKnownFrame()
+{
+    static QMargins margins;
+    return margins;
+}
+
+// Places the client area so that the window, frame included, is centred. The
+// position is the client's own, which every window manager keeps as asked.
+void placeCentred(QWidget* window, QScreen* screen, const QMargins& frame)
+{
+    QRect outer = QRect(window->geometry().topLeft(), window->size()).marginsAdded(frame);
+    outer.moveCenter(screen->availableGeometry().center());
+    window->setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+// Centres a window again once the window manager has framed it, when the
+// frame it was first centred with was a guess (its first showing).
+class FrameWatch : public QObject {
+public:
+    using QObject::QObject;
+    void expect(QScreen* screen, const QMargins& guess)
+    {
+        m_screen = screen;
+        m_guess = guess;
+        m_pending = true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            break;
+        case QEvent::Hide:
+            m_pending = false;
+            return false;
+        default:
+            return false;
+        }
+        auto* window = static_cast<QWidget*>(watched);
+        if (!m_pending || !window->isVisible())
+            return false;
+        const QMargins frame = frameMarginsOf(window);
+        if (frame.isNull())
+            return false;
+        m_pending = false;
+        lastKnownFrame() = frame;
+        if (frame != m_guess && m_screen) {
+            QPointer<QWidget> target(window);
+            QPointer<QScreen> screen(m_screen);
+            QMetaObject::invokeMethod(
+                this, [target, screen, frame] {
+                    if (target && screen)
+                        placeCentred(target, screen, frame);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QScreen> m_screen;
+    QMargins m_guess;
+    bool m_pending = false;
+};
+
+} // namespace
+
 void centreOnScreen(QWidget* window, QScreen* screen)
 {
     if (!screen)
         screen = window->screen();
     if (!screen)
         return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    QMargins frame = frameMarginsOf(window);
+    const bool guessed = frame.isNull();
+    if (guessed)
+        frame = lastKnownFrame();
+    placeCentred(window, screen, frame);
+
+    auto* watch = window->findChild<FrameWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!watch) {
+        watch = new FrameWatch(window);
+        window->installEventFilter(watch);
+    }
+    if (guessed)
+        watch->expect(screen, frame);
 }
 
 QString accessibleCaption(const QString& caption)

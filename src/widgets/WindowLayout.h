@@ -24,7 +24,8 @@ inline const QColor blueText(0, 0, 255);
 inline const QColor redText(255, 0, 0);
 inline const QColor moneyGreen(192, 220, 192);
 
-// Tahoma at 15 pixels on the button-face colour: the look of every window.
+// Tahoma at 15 pixels on the button-face colour: the look of every window;
+// the application's style becomes BoldTextStyle, so bold text reads as bold.
 void applyWindowLook(QWidget* window);
 
 // `base` made bold and/or italic.
@@ -73,8 +74,11 @@ void nameAfterLabel(QWidget* control, QLabel* label);
 // box a grid fills, for instance).
 void nameAfterCaption(QWidget* control, const QString& caption);
 
-// Moves a window so that its frame is centred on `screen`'s available area
-// (the window's own screen when null); nothing happens without a screen.
+// Moves a window so that it is centred, frame included, on `screen`'s
+// available area (the window's own screen when null); nothing happens without
+// a screen. Before the window manager has framed the window, the frame of the
+// last window it framed stands in, and the window is centred again once its
+// own frame is known.
 void centreOnScreen(QWidget* window, QScreen* screen = nullptr);
 
 // The name a screen reader gives a caption: without its access-key marks and

@@ -142,6 +142,12 @@ TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
     whenShown<QProgressDialog>([&shown](QProgressDialog* progress) {
         shown = true;
         EXPECT_EQ(progress->windowTitle(), QStringLiteral("Copie en cours"));
+        // It names the folder the files go to, and is shown at its full size,
+        // wide enough for its title and its text.
+        EXPECT_EQ(progress->labelText(), QStringLiteral("Copie de \u00ab Categories.xml \u00bb\nvers \u00ab %1 \u00bb")
+                                             .arg(QDir::toNativeSeparators(path("backup/Data"))));
+        EXPECT_GE(progress->width(), 400);
+        EXPECT_GE(progress->height(), progress->sizeHint().height());
         progress->cancel();
     });
 

@@ -16,7 +16,9 @@
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
+#include <QtTest/qtestspontaneevent.h>
 #include <QPushButton>
 
 using filbrac::dm;
@@ -373,6 +375,15 @@ TEST_F(BackupRestoreTest, FolderButtonsStartFromTheProgramFolder)
     }
 }
 
+// Sends the close a window manager asks for (a spontaneous event); true when accepted.
+bool closeFromWindowManager(QWidget* window)
+{
+    QCloseEvent fromOutside;
+    QSpontaneKeyEvent::setSpontaneous(&fromOutside);
+    QApplication::instance()->notify(window, &fromOutside);   // sendEvent would clear the mark
+    return fromOutside.isAccepted();
+}
+
 TEST_F(BackupRestoreTest, MainWindowOpensItsWindowsAndTheRestoreWindowAlwaysAsksForARestart)
 {
     start();
@@ -390,6 +401,7 @@ TEST_F(BackupRestoreTest, MainWindowOpensItsWindowsAndTheRestoreWindowAlwaysAsks
         focusedInBackup = w->focusWidget();
         w->Edit1->setText(QStringLiteral("typed once"));
         QTest::keyClick(w, Qt::Key_Escape);   // does nothing
+        EXPECT_FALSE(closeFromWindowManager(w));   // nor does the window manager's close
         QTest::mouseClick(w->Button1, Qt::LeftButton);
     });
     QTest::mouseClick(frmprincipal->Button8, Qt::LeftButton);
@@ -397,11 +409,15 @@ TEST_F(BackupRestoreTest, MainWindowOpensItsWindowsAndTheRestoreWindowAlwaysAsks
     EXPECT_FALSE(frmsauvegarde->isVisible());
     EXPECT_TRUE(questions.empty());
 
+    // Closed by "Quitter", then by the window manager (Alt+F4): the notice, then closed.
     for (int opening = 1; opening <= 2; ++opening) {
         QWidget* focused = nullptr;
         whenShown<Tfrmrestauration>([&](Tfrmrestauration* w) {
             focused = w->focusWidget();
-            QTest::mouseClick(w->Button1, Qt::LeftButton);
+            if (opening == 1)
+                QTest::mouseClick(w->Button1, Qt::LeftButton);
+            else
+                EXPECT_TRUE(closeFromWindowManager(w));
         });
         QTest::mouseClick(frmprincipal->Button9, Qt::LeftButton);
         if (opening == 1)

@@ -135,6 +135,22 @@ TEST_F(ProductEditor, PriceThatIsNoNumberKeepsTheFocusWhenLeft)
     EXPECT_EQ(window->DBEdit1->text().toStdString(), store->tproduitsPrix->DisplayText());
 }
 
+// "Quitter" clicked with a price that is no number: the price box keeps the
+// focus, and the click that tried to leave it neither runs nor leaves the
+// button drawn pressed.
+TEST_F(ProductEditor, QuitClickedWithAPriceThatIsNoNumberIsDropped)
+{
+    const QByteArray before = fileBytes("Produits.xml");
+    retype(window->DBEdit1, QStringLiteral("--5"));
+    QTest::mousePress(window->Button1, Qt::LeftButton);
+    QTest::mouseRelease(window->Button1, Qt::LeftButton);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(window->Button1->isDown());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(focused(), window->DBEdit1);
+    EXPECT_EQ(fileBytes("Produits.xml"), before);
+}
+
 TEST_F(ProductEditor, NameBoxTakesFiftyCharacters)
 {
     retype(window->DBEdit2, QString(51, u'y'));

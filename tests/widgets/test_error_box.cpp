@@ -4,8 +4,10 @@
 #include "Errors.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,43 @@ TEST_F(ErrorBoxTest, GuardedHandlerRunsAWindowsHandlerFromASignal)
     slot();
     EXPECT_EQ(window.clicks, 2);
     EXPECT_EQ(shown.size(), 2u);
+}
+
+// A click whose press takes the focus from a box that refuses to let it go:
+// the error is shown, the press is dropped (no button left drawn pressed, no
+// click), and the next click goes through.
+TEST_F(ErrorBoxTest, PressThatRaisedAnErrorIsDroppedWithTheBox)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* button = new QPushButton(QStringLiteral("Quitter"), &window);
+    button->move(0, 40);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    bool refuse = true;
+    QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget* old, QWidget* now) {
+        if (old == edit && now == button && refuse) {
+            guarded([] { throw filbrac::DatabaseError("'--5' n'est pas une valeur correcte"); });
+            edit->setFocus();
+        }
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(button->isDown());
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(edit->hasFocus());
+
+    QCoreApplication::processEvents();
+    refuse = false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(ErrorBoxTest, ForeignExceptionsStillReachTheBox)

@@ -45,4 +45,32 @@ TEST(FixedDialog, EscEnterAndTheWindowManagersCloseLeaveItOpen)
     EXPECT_FALSE(d.dialog.isVisible());
 }
 
+// A window manager's close: refused unless the dialog accepts one, which then
+// ends the modal showing like its own buttons do.
+TEST(FixedDialog, CloseFromOutsideClosesOnlyADialogThatAcceptsIt)
+{
+    for (bool closable : {false, true}) {
+        ShownDialog d;
+        d.dialog.setClosableFromOutside(closable);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.dialog));
+        QCloseEvent fromOutside;
+        QSpontaneKeyEvent::setSpontaneous(&fromOutside);
+        QApplication::instance()->notify(&d.dialog, &fromOutside);
+        EXPECT_EQ(fromOutside.isAccepted(), closable) << closable;
+        EXPECT_EQ(d.dialog.isVisible(), !closable) << closable;
+        EXPECT_EQ(d.dialog.result(), QDialog::Rejected);
+    }
+}
+
+// Some window managers offer minimise on any window; the dialog comes back at
+// once instead of vanishing with the main window.
+TEST(FixedDialog, MinimisedDialogIsRestored)
+{
+    ShownDialog d;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.dialog));
+    d.dialog.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.dialog.isMinimized(); }));
+    EXPECT_TRUE(d.dialog.isVisible());
+}
+
 } // namespace

@@ -1,8 +1,13 @@
 // The layout builders' accessible names and the group box's accessible tree.
+#include "BoldTextStyle.h"
 #include "Pictures.h"
 #include "WindowLayout.h"
 
 #include <QAccessible>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +57,55 @@ TEST(WindowLayout, ControlsWithoutCaptionAreNamedAfterTheirLabel)
     QLabel* picture = makePicture(&window, trolleyPicture, {0, 60, 50, 50},
                                   QStringLiteral("Caddie de courses"));
     EXPECT_EQ(nameOf(picture), QStringLiteral("Caddie de courses"));
+}
+
+// The ink a widget lays down: the sum of how far each pixel is from white.
+qint64 inkOf(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += 255 - image.constScanLine(y)[x];
+    return ink;
+}
+
+// Tahoma from fonts-wine has a bold face (wider, with the regular strokes) and
+// no italic: a bold italic label resolves to the bold face, slanted, and is
+// drawn visibly heavier than the regular italic one. A family whose bold face
+// is really bold (DejaVu Serif, the display titles' substitute) is left as it is.
+TEST(WindowLook, BoldItalicLabelsUseTheBoldFaceAndDrawBold)
+{
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(file))) << file << " (package fonts-wine)";
+        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+    const struct {
+        const char* family;
+        bool synthetic;
+    } cases[] = {{"Tahoma", true}, {"DejaVu Serif", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        QWidget window;
+        applyWindowLook(&window);
+        QFont font(QString::fromLatin1(c.family));
+        font.setPixelSize(15);
+        window.setFont(font);
+        QPalette white = window.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        window.setPalette(white);
+        QLabel* boldItalic = makeLabel(&window, QStringLiteral("Cat\u00e9gories : "), {0, 0}, Qt::black, true, true);
+        QLabel* italic = makeLabel(&window, QStringLiteral("Cat\u00e9gories : "), {0, 30}, Qt::black, false, true);
+        window.show();
+
+        const QFontInfo face(boldItalic->font());
+        EXPECT_EQ(face.family(), QString::fromLatin1(c.family));
+        EXPECT_TRUE(face.bold());
+        EXPECT_TRUE(face.italic());
+        EXPECT_EQ(needsSyntheticBold(boldItalic->font()), c.synthetic);
+        EXPECT_FALSE(needsSyntheticBold(italic->font()));
+        EXPECT_GT(inkOf(boldItalic) * 10, inkOf(italic) * 12) << inkOf(boldItalic) << " vs " << inkOf(italic);
+    }
 }
 
 // A label sized when shown takes its text's size before its first paint, and
