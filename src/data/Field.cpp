@@ -10,12 +10,6 @@ namespace filbrac {
 
 namespace {
 
-[[noreturn]] void throwNumberError(std::string_view text, const std::string& fieldName)
-{
-    throw DatabaseError("'" + std::string(text) + "' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ '"
-                        + fieldName + "'");
-}
-
 // A stored text: cut to the field's size, trailing blanks dropped.
 std::string storedText(std::string ansi, int size)
 {
@@ -75,7 +69,7 @@ Value TField::valueFromText(std::string_view utf8) const
         return Value{};
     if (const auto number = parseFieldNumber(utf8, decimalSeparator()))
         return *number;
-    throwNumberError(utf8, m_name);
+    throw numberError(utf8);
 }
 
 std::string TField::AsString() const
@@ -105,7 +99,7 @@ double TField::AsFloat() const
         const std::string text = ansiToUtf8(*s);
         if (const auto number = parseFieldNumber(text, decimalSeparator()))
             return *number;
-        throwNumberError(text, m_name);
+        throw numberError(text);
     }
     return 0.0;
 }
@@ -117,7 +111,15 @@ void TField::setAsFloat(double v)
 
 std::int64_t TField::AsCurrency() const
 {
-    return currencyAmount(AsFloat());
+    if (const auto amount = currencyAmount(AsFloat()))
+        return *amount;
+    throw numberError(AsString());
+}
+
+DatabaseError TField::numberError(std::string_view utf8) const
+{
+    return DatabaseError("'" + std::string(utf8) + "' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ '"
+                         + m_name + "'");
 }
 
 std::string TField::displayText(const Value& v) const

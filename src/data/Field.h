@@ -1,6 +1,7 @@
 #pragma once
 // Field objects: typed access to one column of a table's active row.
 #include "DataPacket.h"
+#include "Errors.h"
 
 #include <cstdint>
 #include <string>
@@ -43,7 +44,9 @@ public:
     void setAsString(std::string_view utf8);
     double AsFloat() const;                        // null reads 0
     void setAsFloat(double v);
-    std::int64_t AsCurrency() const;               // ten-thousandths, ties to even; null 0
+    // Ten-thousandths, ties to even; null reads 0. A value that has no such
+    // amount (past the 64-bit range, not finite) raises the number error with its text.
+    std::int64_t AsCurrency() const;
 
     // Texts of a given value, as bound widgets show and edit it.
     std::string displayText(const Value& v) const;
@@ -57,6 +60,8 @@ public:
 
     // Converts a UTF-8 text to this field's stored value (may throw the number error).
     Value valueFromText(std::string_view utf8) const;
+    // The number error for the UTF-8 text `utf8` and this field.
+    DatabaseError numberError(std::string_view utf8) const;
 
 private:
     friend class TClientDataSet;

@@ -254,8 +254,6 @@ std::string formatFixed(double value, int decimals, char decimalSeparator)
     if (!std::isfinite(value))
         return nonFinite(value);
     const Decimal d = roundedFromEighteenDigits(std::fabs(value), decimals, 15);
-    if (d.exponent > 15)
-        return formatGeneral(value, decimalSeparator);
     std::string s = (value < 0 && !d.digits.empty()) ? "-" : "";
     s += integerPart(d);
     if (decimals > 0)
@@ -269,8 +267,6 @@ std::string formatCurrency(double value, const FormatSettings& settings)
         return nonFinite(value);
     const int decimals = settings.currencyDecimals;
     const Decimal d = roundedFromEighteenDigits(std::fabs(value), decimals, 15);
-    if (d.exponent > 15)
-        return formatGeneral(value, settings.decimalSeparator);
     std::string n = grouped(integerPart(d), settings.thousandSeparator);
     if (decimals > 0)
         n += settings.decimalSeparator + fractionPart(d, decimals);
@@ -303,17 +299,15 @@ std::string formatCurrency(double value, const FormatSettings& settings)
     }
 }
 
-std::int64_t currencyAmount(double value)
+std::optional<std::int64_t> currencyAmount(double value)
 {
-    if (std::isnan(value))
-        return 0;
+    if (!std::isfinite(value))
+        return std::nullopt;
     // The product is rounded to a double first, exactly as the FPU does it.
     const double scaled = std::nearbyint(value * 10000.0);
     constexpr double limit = 9223372036854775808.0; // 2^63
-    if (scaled >= limit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (scaled < -limit)
-        return std::numeric_limits<std::int64_t>::min();
+    if (scaled >= limit || scaled < -limit)
+        return std::nullopt;
     return static_cast<std::int64_t>(scaled);
 }
 

@@ -22,17 +22,20 @@ std::string formatGeneral(double value, char decimalSeparator);
 std::optional<double> parseFieldNumber(std::string_view text, char decimalSeparator);
 // Currency edit text: fixed notation with `decimals` digits, no thousands separator,
 // no sign on a zero result; rounded like the "#0.00" total (18 digits, halves away
-// from zero, at most 15 significant digits); |value| >= 1e15 falls back to general.
+// from zero, at most 15 significant digits, the places past them written as zeros:
+// 1e20 -> "100000000000000000000,00", which reads back as 1e20); NaN/inf as
+// formatGeneral.
 std::string formatFixed(double value, int decimals, char decimalSeparator);
 // The locale's currency format (currency display text): the number as formatFixed,
 // its integer digits grouped by three with settings.thousandSeparator, and the
 // symbol placed by currencyFormat / negCurrencyFormat with a plain blank (0x20)
 // where the pattern has one. French settings: 12.5 -> "12,50 €",
-// 1234.5 -> "1 234,50 €" (U+202F between the groups), -1.5 -> "-1,50 €".
+// 1234.5 -> "1 234,50 €" (U+202F between the groups), -1.5 -> "-1,50 €",
+// 1e20 -> "100 000 000 000 000 000 000,00 €"; NaN/inf as formatGeneral.
 std::string formatCurrency(double value, const FormatSettings& settings);
-// Value * 10000 (a double product) rounded to nearest, ties to even; NaN -> 0,
-// out-of-range values clamp to the int64 limits.
-std::int64_t currencyAmount(double value);
+// Value * 10000 (a double product) rounded to nearest, ties to even; nullopt when
+// that leaves the int64 range or the value is NaN or infinite (no amount exists).
+std::optional<std::int64_t> currencyAmount(double value);
 // "#0.00": rounded from 18 significant digits, halves away from zero; no thousands
 // separator; "-" only when the rounded amount is not zero (0.125 -> "0,13",
 // 2.675 -> "2,67", -0.004 -> "0,00").

@@ -216,9 +216,13 @@ void PreviewWindow::createToolBar()
     bar->addAction(m_save);
     bar->addAction(m_print);
     bar->addAction(m_close);
+    // A tool bar's buttons take no focus of their own; here Tab reaches them
+    // too, so that every tool is there for a keyboard, not only by its shortcut.
     for (QAction* a : bar->actions())
-        if (QWidget* button = bar->widgetForAction(a); button && !a->text().isEmpty() && !a->isSeparator())
+        if (QWidget* button = bar->widgetForAction(a); button && !a->text().isEmpty() && !a->isSeparator()) {
             button->setAccessibleName(a->text());
+            button->setFocusPolicy(Qt::TabFocus);
+        }
 }
 
 double PreviewWindow::scaleFor(ZoomMode mode) const

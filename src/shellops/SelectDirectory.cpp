@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -110,6 +111,10 @@ FolderChooser::FolderChooser(const QString& startFolder, SelectDirOpts options, 
     folderList->installEventFilter(
         new EnterOpensFolder(folderList, [this](QListWidgetItem* item) { folderActivated(item); }));
     captionFor(this, QStringLiteral("&R\u00e9pertoires :"), folderList, {8, 58});
+    // Whatever moves the selection (a click, the arrow keys, Home, End, a typed
+    // letter) shows the selected folder in the name box and its files below.
+    connect(folderList, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { folderSelected(item); });
     // The list is rebuilt once the view is done with the click: not under its feet.
     connect(folderList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         QTimer::singleShot(0, this, [this, folder = item->data(pathRole).toString()] { openFolderAt(folder); });
@@ -179,6 +184,8 @@ void FolderChooser::openFolderAt(const QString& folder)
 
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // Rebuilt quietly; the open folder is shown once, below.
+    const QSignalBlocker quiet(folderList);
     folderList->clear();
     addFolder(folderList, QStringLiteral("/"), QStringLiteral("/"), 0, openIcon);
     QString path;
@@ -193,17 +200,23 @@ void FolderChooser::openFolderAt(const QString& folder)
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         addFolder(folderList, sub.fileName(), sub.absoluteFilePath(), depth + 1, closedIcon);
     folderList->setCurrentItem(current);
-
-    fileList->clear();
-    for (const QString& file : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
-        fileList->addItem(file);
-
-    nameBox->setText(QDir::toNativeSeparators(m_folder));
-    nameBox->selectAll();
+    folderSelected(current);
 
     const int drive = driveList->findData(QStorageInfo(m_folder).rootPath());
     if (drive >= 0)
         driveList->setCurrentIndex(drive);
+}
+
+void FolderChooser::folderSelected(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString folder = item->data(pathRole).toString();
+    fileList->clear();
+    for (const QString& file : QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        fileList->addItem(file);
+    nameBox->setText(QDir::toNativeSeparators(folder));
+    nameBox->selectAll();
 }
 
 void FolderChooser::folderActivated(QListWidgetItem* item)

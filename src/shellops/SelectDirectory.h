@@ -56,6 +56,7 @@ private:
     void fillDrives();
     void okClicked();
     void helpClicked();
+    void folderSelected(QListWidgetItem* item);
     void folderActivated(QListWidgetItem* item);
     void driveChosen(int index);
 

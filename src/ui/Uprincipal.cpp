@@ -290,23 +290,33 @@ void Tfrmprincipal::Button12Click()
 void Tfrmprincipal::Button7Click()
 {
     filbrac::TClientDataSet& list = dm->tcourses;
+    const filbrac::TField& lineTotal = *dm->tcoursesPrix_Total;
     list.First();
     // The lines are read by position rather than by stepping the cursor through
     // them: each step would repaint the bound grid, which on a long list costs
     // far more than the sum. The cursor then ends where such a walk would.
-    std::int64_t sum = 0;
+    // Summed wider than the amount itself: only the final sum must fit in it.
+    __int128 sum = 0;
     const int lines = list.RecordCount();
     for (int row = 0; row < lines; ++row) {
-        const filbrac::Value total = list.valueAt(row, *dm->tcoursesPrix_Total);
+        const filbrac::Value total = list.valueAt(row, lineTotal);
         const double* value = std::get_if<double>(&total);
-        const std::int64_t amount = filbrac::currencyAmount(value ? *value : 0.0);
-        // Saturates instead of wrapping: a sum past the amount's range stays at its limit.
-        if (__builtin_add_overflow(sum, amount, &sum))
-            sum = amount < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        const auto amount = filbrac::currencyAmount(value ? *value : 0.0);
+        if (!amount) {
+            // No figure rather than a wrong one; the walk stops on the line at fault.
+            setAutoSizeText(Label4, QString());
+            list.MoveBy(row);
+            throw lineTotal.numberError(lineTotal.AsString());
+        }
+        sum += *amount;
     }
     list.Last();   // on the last line, end of table reached
-    const std::string text =
-        filbrac::formatHashZeroPointZeroZero(double(sum) / 10000.0, filbrac::formatSettings().decimalSeparator);
+    const char separator = filbrac::formatSettings().decimalSeparator;
+    if (sum > std::numeric_limits<std::int64_t>::max() || sum < std::numeric_limits<std::int64_t>::min()) {
+        setAutoSizeText(Label4, QString());
+        throw lineTotal.numberError(filbrac::formatGeneral(double(sum) / 10000.0, separator));
+    }
+    const std::string text = filbrac::formatHashZeroPointZeroZero(double(std::int64_t(sum)) / 10000.0, separator);
     setAutoSizeText(Label4, QString::fromStdString(text) + QStringLiteral(" \u20ac"));
 }
 

@@ -618,11 +618,19 @@ bool TDBGrid::handleKey(QKeyEvent* e, bool fromEditor)
         moveRows(pageRows());
         return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    case Qt::Key_Backtab: {
+        const bool forward = e->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+        // Ctrl+Tab leaves the grid whatever Tab does inside it, so that a
+        // keyboard can always get out (the convention of Qt's editors).
+        if (ctrl) {
+            focusOutOfGrid(forward);
+            return true;
+        }
         if (!(m_options & dgTabs))
             return false;
-        moveColumn(e->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        moveColumn(forward);
         return true;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_editorOpen) {
@@ -763,6 +771,23 @@ void TDBGrid::resizeEvent(QResizeEvent* e)
 {
     QTableView::resizeEvent(e);
     positionEditor();
+}
+
+void TDBGrid::focusOutOfGrid(bool forward)
+{
+    // The window's focus chain taken from the grid itself, whatever part of it
+    // (the grid, its open editor) has the focus; leaving runs onFocusChanged.
+    QWidget* w = this;
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == this)
+            return;   // nothing else takes the focus
+        if (isAncestorOf(w) || w->window() != window() || w->focusProxy())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(window()) && w->isEnabled())
+            break;
+    }
+    w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)

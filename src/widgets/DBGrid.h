@@ -131,6 +131,8 @@ private:
 
     // Key handling shared by the grid and its editor; true when consumed.
     bool handleKey(QKeyEvent* e, bool fromEditor);
+    // Moves the focus to the next (previous) control of the window outside the grid.
+    void focusOutOfGrid(bool forward);
     void onFocusChanged(QWidget* old, QWidget* now);
     void leaveGrid();
 

@@ -132,8 +132,33 @@ TEST(FormatFixed, CurrencyEditText)
     EXPECT_EQ(formatFixed(9.999, 2, ','), "10,00");
     EXPECT_EQ(formatFixed(3, 0, ','), "3");
     EXPECT_EQ(formatFixed(0.0001, 4, ','), "0,0001");
-    EXPECT_EQ(formatFixed(1e20, 2, ','), "1E20");
-    EXPECT_EQ(parseFieldNumber(formatFixed(1e20, 2, ','), ','), 1e20);
+}
+
+// Past 15 digits the places are zeros, never a switch to scientific notation,
+// and every such text reads back as the value rounded to 15 digits.
+TEST(FormatFixed, LargeValuesStayInFixedNotation)
+{
+    const double largest = std::numeric_limits<double>::max();
+    struct Case {
+        double value;
+        std::string text;
+        double readBack;
+    };
+    const Case cases[] = {
+        {1e15, "1000000000000000,00", 1e15},
+        {1e20, "100000000000000000000,00", 1e20},
+        {-1e20, "-100000000000000000000,00", -1e20},
+        {123456789012345678901.0, "123456789012346000000,00", 123456789012346000000.0},
+        {999999999999999999.0, "1000000000000000000,00", 1e18},
+        {1e300, "1" + std::string(300, '0') + ",00", 1e300},
+        {largest, "179769313486232" + std::string(294, '0') + ",00", largest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatFixed(c.value, 2, ','), c.text);
+        EXPECT_EQ(parseFieldNumber(c.text, ','), c.readBack);
+    }
+    EXPECT_EQ(formatFixed(std::numeric_limits<double>::infinity(), 2, ','), "INF");
 }
 
 TEST(FormatCurrency, FrenchAndEnglishPatterns)
@@ -146,6 +171,8 @@ TEST(FormatCurrency, FrenchAndEnglishPatterns)
     EXPECT_EQ(formatCurrency(-0.001, fr), "0,00 \u20ac");
     EXPECT_EQ(formatCurrency(123, fr), "123,00 \u20ac");
     EXPECT_EQ(formatCurrency(1000, fr), "1\u202f000,00 \u20ac");
+    EXPECT_EQ(formatCurrency(1e20, fr), "100\u202f000\u202f000\u202f000\u202f000\u202f000\u202f000,00 \u20ac");
+    EXPECT_EQ(formatCurrency(-1e20, fr), "-100\u202f000\u202f000\u202f000\u202f000\u202f000\u202f000,00 \u20ac");
 
     const FormatSettings en = FormatSettings::english();
     EXPECT_EQ(formatCurrency(1234.5, en), "\u20ac1,234.50");
@@ -185,9 +212,20 @@ TEST(CurrencyAmount, TimesTenThousandTiesToEven)
     EXPECT_EQ(currencyAmount(0.00015), 1);   // the double product is 1.4999999999999998
     EXPECT_EQ(currencyAmount(12.5), 125000);
     EXPECT_EQ(currencyAmount(-1.5), -15000);
-    EXPECT_EQ(currencyAmount(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(currencyAmount(1e300), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(currencyAmount(-1e300), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(CurrencyAmount, NoneOutsideTheSixtyFourBitRange)
+{
+    constexpr double twoTo63 = 9223372036854775808.0;
+    for (double inside : {922337203685477.0, -922337203685477.0}) {
+        const auto amount = currencyAmount(inside);
+        ASSERT_TRUE(amount) << inside;
+        EXPECT_NEAR(double(*amount), inside * 10000, 1024);
+    }
+    for (double outside : {twoTo63 / 10000, -twoTo63 / 10000 * (1 + 1e-15), 1e20, -1e20, 1e300,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(currencyAmount(outside), std::nullopt) << outside;
 }
 
 TEST(FormatHashZeroPointZeroZero, EighteenDigitsHalvesAwayFromZero)

@@ -96,6 +96,53 @@ TEST_F(Fields, DisplayAndEditTextsByKind)
     EXPECT_TRUE(store.tcoursesProduits->isValidChar(U'\u00e9'));
 }
 
+// A price past the currency amount's range is still shown as money; only
+// reading it as an amount fails, with the number error rather than a clamped figure.
+TEST_F(Fields, CurrencyTextsOfAnyPriceAndTheNumberErrorWhereNoAmountExists)
+{
+    const std::string nnbsp = "\u202f";
+    struct Case {
+        const char* typed;
+        std::string display;
+        std::string edit;
+        const char* qte;
+        const char* totalText;   // in the error, or nullptr when the amount exists
+    };
+    const std::vector<Case> cases = {
+        {"1E20", "100" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000,00 \u20ac",
+         "100000000000000000000,00", "1", "1E20"},
+        {"-1E20", "-100" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000,00 \u20ac",
+         "-100000000000000000000,00", "1", "-1E20"},
+        {"9E14", "900" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000,00 \u20ac",
+         "900000000000000,00", "1", nullptr},
+        {"9E14", "900" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000,00 \u20ac",
+         "900000000000000,00", "2", "1,8E15"},
+        {"1E300", "1" + [&] { std::string s; for (int i = 0; i < 100; ++i) s += nnbsp + "000"; return s; }() + ",00 \u20ac",
+         "1" + std::string(300, '0') + ",00", "1E10", "INF"},
+    };
+    TField& prix = *store.tcoursesPrix;
+    TField& total = *store.tcoursesPrix_Total;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " x " + c.qte);
+        prix.setAsString(c.typed);
+        store.tcoursesQte->setAsString(c.qte);
+        EXPECT_EQ(prix.DisplayText(), c.display);
+        EXPECT_EQ(prix.EditText(), c.edit);
+        EXPECT_EQ(prix.valueFromText(prix.EditText()), prix.value());   // the edit text reads back
+        if (!c.totalText) {
+            EXPECT_EQ(total.AsCurrency(), std::int64_t(9'000'000'000'000'000'000));
+            continue;
+        }
+        try {
+            total.AsCurrency();
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'") + c.totalText
+                                                 + "' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix_Total'");
+        }
+    }
+}
+
 TEST_F(Fields, LineTotalIsTheDoubleProductNeverNull)
 {
     TField& total = *store.tcoursesPrix_Total;

@@ -248,3 +248,31 @@ TEST_F(PreviewTest, QtDialogTextsQtLeavesInEnglishAreFrench)
     setReportLanguage(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(icons.type(aFolder), QStringLiteral("Folder"));
 }
+
+// Without a mouse: Tab visits every tool in the bar's order, and Space on a
+// focused button does what a click does.
+TEST_F(PreviewTest, TabReachesEveryToolAndSpacePressesIt)
+{
+    PreviewWindow* preview = openOn(200);   // four pages
+    const ReportTexts& t = reportTexts();
+    preview->findChild<QSpinBox*>()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (!now->accessibleName().isEmpty() && !visited.contains(now->accessibleName()))
+            visited << now->accessibleName();
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, QStringList({t.pageNumber, t.nextPage, t.lastPage, t.zoomOut, t.zoom, t.zoomIn, t.find,
+                                    t.findNext, t.save, t.print, t.close, t.previewTitle}));   // page 1: no first, no prior
+
+    QWidget* next = nullptr;
+    for (QWidget* w : preview->findChildren<QWidget*>())
+        if (w->accessibleName() == t.nextPage && w->focusPolicy() & Qt::TabFocus)
+            next = w;
+    ASSERT_NE(next, nullptr);
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    EXPECT_EQ(preview->currentPage(), 2);
+}

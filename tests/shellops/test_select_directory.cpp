@@ -129,6 +129,45 @@ TEST_F(SelectDirectoryTest, OpeningFoldersFollowsTheListAndCancelKeepsTheCallers
     EXPECT_EQ(nameAfterEnter, path("prog"));
 }
 
+TEST_F(SelectDirectoryTest, KeyboardSelectionShowsTheFolderInTheNameBoxAndItsFiles)
+{
+    writeFile(path("prog/b-folder/note.txt"), "note");
+    struct Step {
+        Qt::Key key;
+        QString folder;
+        QStringList files;
+    };
+    const QStringList rootFiles = QDir(QStringLiteral("/")).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const std::vector<Step> steps{
+        {Qt::Key_Down, path("prog/b-folder"), {QStringLiteral("note.txt")}},
+        {Qt::Key_End, path("prog/Data"), {QStringLiteral("Courses.xml")}},
+        {Qt::Key_Up, path("prog/b-folder"), {QStringLiteral("note.txt")}},
+        {Qt::Key_Up, path("prog"), {QStringLiteral("filbrac")}},
+        {Qt::Key_Home, QStringLiteral("/"), rootFiles},
+        {Qt::Key_End, path("prog/Data"), {QStringLiteral("Courses.xml")}},
+    };
+    QStringList chainBefore, chainAfter;
+    whenShown<FolderChooser>([&](FolderChooser* chooser) {
+        chainBefore = texts(chooser->folderList);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.folder.toStdString());
+            QTest::keyClick(chooser->folderList, step.key);
+            EXPECT_EQ(chooser->nameBox->text(), step.folder);
+            EXPECT_EQ(chooser->nameBox->selectedText(), step.folder);   // typing replaces it
+            EXPECT_EQ(texts(chooser->fileList), step.files);
+        }
+        chainAfter = texts(chooser->folderList);
+        QTest::mouseClick(chooser->okButton, Qt::LeftButton);
+    });
+
+    QString folder = path("prog/");
+    ASSERT_TRUE(SelectDirectory(folder, allOptions, 1000));
+
+    EXPECT_EQ(folder, path("prog/Data"));   // the selected folder, accepted without a question
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(chainAfter, chainBefore);     // selecting opens nothing
+}
+
 TEST_F(SelectDirectoryTest, ANewFolderIsCreatedOnlyAfterYes)
 {
     struct Case {

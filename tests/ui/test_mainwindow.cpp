@@ -86,6 +86,8 @@ TEST_F(MainWindowTest, TotalIsASumOfCurrencyAmountsShownAsHashZeroPointZeroZero)
         {"line totals rounded to 4 decimals before the sum", std::vector(200, std::pair{0.00004, std::optional(1.0)}),
          "0,00 \u20ac"},
         {"a line without quantity counts 0", {{2.5, std::nullopt}, {1.0, 2}}, "2,00 \u20ac"},
+        // Past the amount's range on the way, back inside it at the end.
+        {"only the final sum must fit", {{9e14, 1}, {9e14, 1}, {-9e14, 1}}, "900000000000000,00 \u20ac"},
     };
     start();
     for (const Case& c : cases) {
@@ -96,6 +98,48 @@ TEST_F(MainWindowTest, TotalIsASumOfCurrencyAmountsShownAsHashZeroPointZeroZero)
         frmprincipal->Button7Click();
         EXPECT_EQ(total(), QString::fromUtf8(c.shown));
     }
+}
+
+// A line total or a sum past the 64-bit currency amount gives the number error
+// and no figure, the list stopped on the line at fault; the grid still shows
+// such a price as money.
+TEST_F(MainWindowTest, ATotalWithNoCurrencyAmountGivesTheNumberErrorAndNoFigure)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> lines;   // price, quantity
+        const char* text;                               // in the error
+        int row;                                        // where the list stops
+    };
+    const Case cases[] = {
+        {"a price of 1E20", {{1, 1}, {1e20, 1}, {2, 1}}, "1E20", 1},
+        {"a quantity of 1E20", {{1, 1}, {2, 1e20}}, "2E20", 1},
+        {"a sum past the range", {{9e14, 1}, {9e14, 1}}, "1,8E15", 1},
+        {"a negative sum past the range", {{-9e14, 1}, {-9e14, 1}, {1, 1}}, "-1,8E15", 2},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->tcourses.EmptyDataSet();
+        for (const auto& [price, quantity] : c.lines)
+            addLine("Pommes", price, quantity);
+        frmprincipal->Label4->setText(QStringLiteral("0,00 \u20ac"));
+        try {
+            frmprincipal->Button7Click();
+            ADD_FAILURE() << "no error";
+        } catch (const filbrac::DatabaseError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("'%1' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ "
+                                     "'Prix_Total'").arg(QString::fromUtf8(c.text)));
+        }
+        EXPECT_EQ(total(), QString());
+        EXPECT_EQ(dm->tcourses.RecNo(), c.row);
+    }
+
+    dm->tcourses.EmptyDataSet();
+    addLine("Pommes", 1e20, 1);
+    const QModelIndex price = frmprincipal->DBGrid1->model()->index(0, 1);
+    EXPECT_EQ(price.data().toString(), QStringLiteral("100\u202f000\u202f000\u202f000\u202f000\u202f000\u202f000,00 \u20ac"));
 }
 
 TEST_F(MainWindowTest, RecomputeLeavesTheListOnItsLastLine)

@@ -419,6 +419,69 @@ TEST_F(DBGridTest, OptionsDriveTheTitlesHeaderAndTabs)
     EXPECT_EQ(state(), DataSetState::dsBrowse);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab always leave the grid for the next and previous
+// control, with or without dgTabs and from the grid or its open editor; leaving
+// this way writes the editor as any other way out does.
+TEST_F(DBGridTest, CtrlTabAndCtrlShiftTabLeaveTheGridWhateverTabDoesInside)
+{
+    addLine("Pommes", "2", "1");
+    auto* before = new QLineEdit(window.get());
+    before->setObjectName("before");
+    layout->insertWidget(0, before);
+    show(grid);
+    QWidget::setTabOrder(before, grid);
+    QWidget::setTabOrder(grid, other);
+
+    struct Case {
+        const char* name;
+        TGridOptions options;
+        const char* typed;   // into the Produits cell first, or nullptr
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QWidget* target;
+    };
+    const TGridOptions tabs = grid->options();
+    const TGridOptions noTabs = tabs & ~TGridOptions(dgTabs);
+    const Case cases[] = {
+        {"Ctrl+Tab", tabs, nullptr, Qt::Key_Tab, Qt::ControlModifier, other},
+        {"Ctrl+Shift+Tab", tabs, nullptr, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, before},
+        {"Ctrl+Backtab", tabs, nullptr, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, before},
+        {"Ctrl+Tab without dgTabs", noTabs, nullptr, Qt::Key_Tab, Qt::ControlModifier, other},
+        {"Ctrl+Shift+Tab without dgTabs", noTabs, nullptr, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, before},
+        {"Ctrl+Tab from the editor", tabs, "Kiwis", Qt::Key_Tab, Qt::ControlModifier, other},
+        {"Ctrl+Shift+Tab from the editor", tabs, "Poires", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setOptions(c.options);
+        grid->setFocus();
+        grid->setSelectedField(data->tcoursesProduits);
+        if (c.typed) {
+            type(QString::fromLatin1(c.typed));
+            ASSERT_EQ(focused(), grid->inplaceEditor());
+        }
+        key(c.key, c.mods);
+        EXPECT_EQ(focused(), c.target);
+        EXPECT_FALSE(grid->editorMode());
+        EXPECT_EQ(data->tcoursesProduits->AsString(), c.typed ? c.typed : "Pommes");
+        table().CheckBrowseMode();
+    }
+    EXPECT_TRUE(errors.empty());
+
+    // Plain Tab still wraps between the cells.
+    grid->setOptions(tabs);
+    grid->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), grid);
+
+    // A text the field refuses keeps the focus in the grid, as any way out does.
+    grid->setSelectedField(data->tcoursesPrix);
+    type("1,2,3");
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(focused(), grid->inplaceEditor());
+}
+
 TEST_F(DBGridTest, TheModelStaysConsistentThroughEveryTableOperation)
 {
     QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
