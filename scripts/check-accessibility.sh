@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Starts the main window on a private X display and session bus with the
-# accessibility bus running, and reads it as a screen reader does: fails when a
-# control that takes the focus has no name or a hidden control is exposed.
+# Starts the program on a private X display and session bus with the
+# accessibility bus running, opens each of its windows in turn through the
+# buttons' accessible actions and reads each as a screen reader does: fails
+# when a control that takes the focus, a table or a picture has no name, or a
+# hidden control is exposed.
 #
 # Usage: scripts/check-accessibility.sh [build-dir]    (default: build/dev)
 set -euo pipefail
@@ -36,12 +38,16 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-cp "$build/src/app/filbrac" "$work/"
+# The program as it starts, but for its first report progress window, which
+# waits for its cancel so that it can be read (tests/accessibility).
+cp "$build/tests/accessibility/filbrac-a11y-host" "$work/filbrac"
 if [ -d "$build/src/app/Data" ]; then
   cp -r "$build/src/app/Data" "$work/Data"
 else
   cp -r "$root/tests/ui/fixtures/Data" "$work/Data"
 fi
+# A list of one line, so that printing it shows the progress window.
+cp "$root/tests/accessibility/Data/Courses.xml" "$work/Data/Courses.xml"
 
 cd "$work"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 ./filbrac &
@@ -51,4 +57,4 @@ pids+=($!)
 # another python3 comes first on PATH.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-"$python" "$root/tests/accessibility/read_main_window.py" 30
+"$python" "$root/tests/accessibility/read_windows.py" 30

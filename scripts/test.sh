@@ -7,5 +7,5 @@ bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev -j "$(nproc)"
-# The main window as a screen reader reads it.
+# Every window as a screen reader reads it.
 bash scripts/check-accessibility.sh build/dev

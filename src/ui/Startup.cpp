@@ -15,6 +15,7 @@
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "ShownChildrenAccessible.h"
 #include "WindowLayout.h"
 
 #include <QApplication>
@@ -163,6 +164,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
             observer(reference);
     };
 
+    installShownChildrenOnly();   // before any window, so that each gets it
     frmprincipal = new Tfrmprincipal;
     destroyers.push_back([] {
         delete frmprincipal;

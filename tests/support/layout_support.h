@@ -98,7 +98,7 @@ inline QStringList unnamedControls(QWidget* window)
 }
 
 // The hidden controls a screen reader would still find in `window`'s
-// accessible tree (the content of grids, lists and choosers is not walked:
+// accessible tree, each with the container that lists it (the content of grids, lists and choosers is not walked:
 // a closed chooser's list is hidden by design).
 inline QStringList exposedHiddenControls(QWidget* window)
 {
@@ -108,8 +108,11 @@ inline QStringList exposedHiddenControls(QWidget* window)
             QAccessibleInterface* child = node->child(i);
             if (!child)
                 continue;
-            if (auto* w = qobject_cast<QWidget*>(child->object()); w && !w->isVisibleTo(window))
-                exposed << describe(w);
+            if (auto* w = qobject_cast<QWidget*>(child->object()); w && !w->isVisibleTo(window)) {
+                const auto* container = qobject_cast<const QWidget*>(node->object());
+                exposed << describe(w) + (container ? QStringLiteral(" in ") + describe(container) : QString());
+                continue;   // what it holds is hidden with it
+            }
             const QAccessible::Role role = child->role();
             if (role != QAccessible::Table && role != QAccessible::List && role != QAccessible::Tree
                 && role != QAccessible::ComboBox)

@@ -1,0 +1,13 @@
+#pragma once
+// Qt's accessible interfaces of dialogs, group boxes, tool bars and status
+// bars list their hidden children too: Qt's print dialog keeps its options and
+// a preview button hidden, a tool bar its overflow button, a status bar its
+// size grip while the window is maximised. Once installed, a screen reader
+// finds in these containers only the controls they show, whoever built them.
+namespace filbrac::ui {
+
+// Installs the interfaces for the windows created afterwards (an interface Qt
+// has already made for a widget stays); a second call does nothing.
+void installShownChildrenOnly();
+
+} // namespace filbrac::ui
