@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <new>
 
@@ -259,7 +258,8 @@ TEST(MasterSource, ADetailTableOutlivesItsMastersSource)
         detail.Post();
 
         source->~TDataSource();
-        std::memset(room, 0xA5, sizeof room);
+        for (std::size_t i = 0; i < sizeof room; ++i)
+            room[i] = static_cast<unsigned char>(0x80 + i);   // no pointer in it leads anywhere
         master.Append();   // no longer heard by the detail
         master.Fields()[0]->setAsString("L\u00e9gumes");
         master.Post();
