@@ -130,9 +130,8 @@ Value cellValue(const CsvCell& cell, const TField& field, int column, std::vecto
     while (!kept.empty() && kept.back() == ' ')
         kept.pop_back();
     if (ansiToUtf8(ansi) != kept)
-        notices.push_back(CsvError(cell.line, column,
-                                   "caract\u00e8re absent de la page de code Windows-1252, remplac\u00e9 par \u00ab ? \u00bb")
-                              .what());
+        notices.push_back(csvPlace(cell.line, column)
+                          + " : caract\u00e8re absent de la page de code Windows-1252, remplac\u00e9 par \u00ab ? \u00bb");
     return ansi;
 }
 

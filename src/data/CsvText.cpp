@@ -9,11 +9,6 @@ namespace {
 constexpr char kSeparator = ';';
 constexpr char kQuote = '"';
 
-std::string placeText(int line, int column)
-{
-    return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
-}
-
 // Splits the bytes into records without looking at their encoding: the
 // separator, the quote and the line breaks are ASCII, which no byte of a
 // multi-byte UTF-8 character or of a Windows-1252 text can be mistaken for.
@@ -122,8 +117,13 @@ private:
 
 } // namespace
 
+std::string csvPlace(int line, int column)
+{
+    return "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
+}
+
 CsvError::CsvError(int line, int column, const std::string& what)
-    : Error(placeText(line, column) + " : " + what), m_line(line), m_column(column)
+    : Error(csvPlace(line, column) + " : " + what), m_line(line), m_column(column)
 {
 }
 

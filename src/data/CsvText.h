@@ -26,6 +26,9 @@ private:
     int m_column;
 };
 
+// "ligne L, colonne C": how messages name a place in a CSV file.
+std::string csvPlace(int line, int column);
+
 // One cell as read: its text in UTF-8, whether it stood in quotes, and the
 // line where it starts.
 struct CsvCell {
