@@ -4,8 +4,11 @@
 
 #include "ReportTexts.h"
 
+#include <QStringList>
+
 #include <cups/cups.h>
 
+#include <iterator>  // std::size
 #include <memory>
 
 namespace filbrac::report {

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
 
@@ -214,7 +215,9 @@ TEST_F(PreviewTest, APageFileAlwaysEndsInRpfSoADataFileIsNeverReplaced)
         if (!dialog)
             return;
         if (++shown == 1 || shown == 2) {   // the second time the .rpf exists: asked, refused, asked again
-            dialog->selectFile(dataFile);
+            dialog->setDirectory(QFileInfo(dataFile).absolutePath());
+            // Typed into the name box, as a user would.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Courses.xml"));
             QMetaObject::invokeMethod(dialog, "accept");
         } else {
             dialog->reject();
