@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -57,37 +58,61 @@ QString demangled(const char* mangled)
     return QString::fromUtf8(status == 0 && name ? name.get() : mangled);
 }
 
-// Drops the mouse press being delivered, if any, once the box is closed. A
-// press on a button first takes the focus from the control before it; when
+// A press on a button first takes the focus from the control before it; when
 // leaving that control raises an error, the box runs before the press reaches
-// the button, so the button would go down after the box, with its release
-// long gone, and stay drawn pressed. The press is dropped as the one that
-// brought an error, as a click refused by the control that kept the focus.
-class PressInFlight : public QObject {
+// the button, which would then go down after the box, with its release long
+// gone, and stay drawn pressed. Such a press is dropped: the control that
+// kept the focus refused the click. Only a press whose focus change brought
+// an error is dropped, in the same turn of the event loop.
+class PressGuard : public QObject {
 public:
     using QObject::QObject;
 
-    static void dropNext()
+    static PressGuard* instance()
     {
+        static QPointer<PressGuard> guard;
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (!app)
-            return;
-        auto* dropper = new PressInFlight(app);
-        app->installEventFilter(dropper);
-        // Only the press already under way, delivered before the event loop
-        // takes its next turn; a later click goes through.
-        QMetaObject::invokeMethod(dropper, [dropper] { delete dropper; }, Qt::QueuedConnection);
+        if (!guard && app) {
+            guard = new PressGuard(app);
+            app->installEventFilter(guard);
+        }
+        return guard;
+    }
+
+    // Whether a press is moving the focus, read before the box takes its own clicks.
+    bool pressMovingFocus() const { return m_pressMovingFocus; }
+
+    // The box is closed: drop the press that moved the focus, still to be delivered.
+    void dropPress()
+    {
+        m_dropPress = true;
+        QMetaObject::invokeMethod(this, [this] { m_pressMovingFocus = m_dropPress = false; }, Qt::QueuedConnection);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        switch (event->type()) {
+        case QEvent::FocusOut:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+                m_pressMovingFocus = true;
+                QMetaObject::invokeMethod(this, [this] { m_pressMovingFocus = m_dropPress = false; }, Qt::QueuedConnection);
+            }
             return false;
-        deleteLater();
-        QCoreApplication::instance()->removeEventFilter(this);
-        return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const bool drop = m_dropPress;
+            m_pressMovingFocus = m_dropPress = false;
+            return drop;
+        }
+        default:
+            return false;
+        }
     }
+
+private:
+    bool m_pressMovingFocus = false;
+    bool m_dropPress = false;
 };
 
 void deliver(const QString& title, const QString& text)
@@ -123,8 +148,16 @@ void showError(std::exception_ptr error)
     describe(error, report);
     if (report.silent)
         return;
+    PressGuard* guard = PressGuard::instance();
+    const bool pressUnderWay = guard && guard->pressMovingFocus();
     deliver(QCoreApplication::applicationName(), errorBoxText(report.message));
-    PressInFlight::dropNext();
+    if (pressUnderWay && guard)
+        guard->dropPress();
+}
+
+void watchPressesForErrors()
+{
+    PressGuard::instance();
 }
 
 void guarded(const std::function<void()>& handler)

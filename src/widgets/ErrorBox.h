@@ -15,6 +15,11 @@ QString errorBoxText(const QString& message);
 // Call from a catch block or with std::current_exception().
 void showError(std::exception_ptr error);
 
+// Starts watching mouse presses that move the focus, so that a press whose
+// focus change raised an error is dropped after the error box (a button would
+// otherwise stay drawn pressed). Every window's look sets it up.
+void watchPressesForErrors();
+
 // Runs a handler; an exception escaping it goes to showError and the program
 // goes on. Every event handler boundary (button clicks, widget key and focus
 // events, creation and show handlers) goes through here.

@@ -44,7 +44,12 @@ void writeHints(QWidget* window, TitleBarButtons buttons)
 // its own whenever it creates the native window.
 class TitleBarHints : public QObject {
 public:
-    TitleBarHints(QWidget* window, TitleBarButtons buttons) : QObject(window), m_buttons(buttons) {}
+    static constexpr char name[] = "filbrac-title-bar-hints";   // found by name: the class has no meta-object of its own
+
+    TitleBarHints(QWidget* window, TitleBarButtons buttons) : QObject(window), m_buttons(buttons)
+    {
+        setObjectName(QLatin1String(name));
+    }
     void setButtons(TitleBarButtons buttons) { m_buttons = buttons; }
 
 protected:
@@ -78,8 +83,8 @@ void setTitleBarButtons(QWidget* window, TitleBarButtons buttons)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    if (auto* hints = window->findChild<TitleBarHints*>(QString(), Qt::FindDirectChildrenOnly)) {
-        hints->setButtons(buttons);
+    if (auto* hints = window->findChild<QObject*>(QLatin1String(TitleBarHints::name), Qt::FindDirectChildrenOnly)) {
+        static_cast<TitleBarHints*>(hints)->setButtons(buttons);
         return;
     }
     window->installEventFilter(new TitleBarHints(window, buttons));

@@ -1,6 +1,7 @@
 #include "WindowLayout.h"
 
 #include "BoldTextStyle.h"
+#include "ErrorBox.h"
 #include "EtchedGroupBox.h"
 #include "PictureLabel.h"
 #include "Pictures.h"
@@ -20,6 +21,7 @@ namespace filbrac::ui {
 void applyWindowLook(QWidget* window)
 {
     useBoldTextStyle();
+    watchPressesForErrors();
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(15);
     window->setFont(font);
@@ -188,7 +190,9 @@ void placeCentred(QWidget* window, QScreen* screen, const QMargins& frame)
 // frame it was first centred with was a guess (its first showing).
 class FrameWatch : public QObject {
 public:
-    using QObject::QObject;
+    static constexpr char name[] = "filbrac-frame-watch";   // found by name: the class has no meta-object of its own
+
+    explicit FrameWatch(QObject* window) : QObject(window) { setObjectName(QLatin1String(name)); }
     void expect(QScreen* screen, const QMargins& guess)
     {
         m_screen = screen;
@@ -252,7 +256,8 @@ void centreOnScreen(QWidget* window, QScreen* screen)
         frame = lastKnownFrame();
     placeCentred(window, screen, frame);
 
-    auto* watch = window->findChild<FrameWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* watch = static_cast<FrameWatch*>(
+        window->findChild<QObject*>(QLatin1String(FrameWatch::name), Qt::FindDirectChildrenOnly));
     if (!watch) {
         watch = new FrameWatch(window);
         window->installEventFilter(watch);

@@ -139,13 +139,14 @@ TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
     writeFile(path("prog/Data/Categories.xml"), QByteArray(3 << 20, 'c'));
     setCopyProgressDelay(0);
     bool shown = false;
-    whenShown<QProgressDialog>([&shown](QProgressDialog* progress) {
+    const QString target = QDir::toNativeSeparators(path("backup/Data"));
+    whenShown<QProgressDialog>([&shown, &target](QProgressDialog* progress) {
         shown = true;
         EXPECT_EQ(progress->windowTitle(), QStringLiteral("Copie en cours"));
         // It names the folder the files go to, and is shown at its full size,
         // wide enough for its title and its text.
         EXPECT_EQ(progress->labelText(), QStringLiteral("Copie de \u00ab Categories.xml \u00bb\nvers \u00ab %1 \u00bb")
-                                             .arg(QDir::toNativeSeparators(path("backup/Data"))));
+                                             .arg(target));
         EXPECT_GE(progress->width(), 400);
         EXPECT_GE(progress->height(), progress->sizeHint().height());
         progress->cancel();

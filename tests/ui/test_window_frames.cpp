@@ -2,6 +2,7 @@
 // display): the title-bar hints, the actions the manager then allows, and the
 // placement, frame included, at each showing.
 #include "TitleBar.h"
+#include "WindowLayout.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Uprincipal.h"
@@ -101,6 +102,7 @@ protected:
 
 TEST_F(WindowFrames, MainWindowOffersMinimiseAndCloseOnlyAndIsCentred)
 {
+    centreOnScreen(main.get());   // as start-up does, before the window manager has framed it
     showManaged(main.get());
     expectHints(main.get(), TitleBarButtons::MinimiseAndClose);
     EXPECT_TRUE(allows(main.get(), "_NET_WM_ACTION_MINIMIZE"));

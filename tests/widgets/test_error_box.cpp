@@ -146,6 +146,7 @@ TEST_F(ErrorBoxTest, GuardedHandlerRunsAWindowsHandlerFromASignal)
 TEST_F(ErrorBoxTest, PressThatRaisedAnErrorIsDroppedWithTheBox)
 {
     QWidget window;
+    watchPressesForErrors();
     auto* edit = new QLineEdit(&window);
     auto* button = new QPushButton(QStringLiteral("Quitter"), &window);
     button->move(0, 40);
@@ -170,11 +171,12 @@ TEST_F(ErrorBoxTest, PressThatRaisedAnErrorIsDroppedWithTheBox)
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(edit->hasFocus());
 
-    QCoreApplication::processEvents();
+    // An error that no press brought drops no click.
+    guarded([] { throw filbrac::DatabaseError("autre"); });
     refuse = false;
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(ErrorBoxTest, ForeignExceptionsStillReachTheBox)
