@@ -8,6 +8,7 @@
 #include "TilePanel.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "WrappedButton.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -267,4 +268,47 @@ TEST_F(MainWindowTest, ListOfProductsOpensTheProductEditorWhoseChooserKeepsItsCh
         },
         w->Button1);
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+// Every grid keeps Tab for its cells; Ctrl+Tab and Ctrl+Shift+Tab take the
+// focus on to the next and back to the previous control of its window.
+TEST_F(MainWindowTest, CtrlTabAndCtrlShiftTabLeaveEveryGrid)
+{
+    start();
+    auto* m = frmprincipal;
+    auto* c = frmsaisiecategories;
+    auto* p = frmsaisieproduits;
+    struct Case {
+        const char* name;
+        QDialog* dialog;       // opened modally by `opener`, or nullptr for the main window
+        QPushButton* opener;
+        QPushButton* leave;
+        TDBGrid* grid;
+        QWidget* next;
+        QWidget* previous;
+    };
+    const Case cases[] = {
+        {"product grid", nullptr, nullptr, nullptr, m->DBGrid2, m->BitBtn1, m->Button3},
+        {"list grid", nullptr, nullptr, nullptr, m->DBGrid1, m->Button4, m->Button2},
+        {"category editor", c, m->Button1, c->Button1, c->DBGrid1, c->Button4, c->DBEdit1},
+        {"product editor", p, m->Button2, p->Button1, p->DBGrid1, p->Button1, p->DBEdit1},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto check = [&] {
+            t.grid->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), t.grid);   // dgTabs: between its cells
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::focusWidget(), t.next);
+            t.grid->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), t.previous);
+        };
+        if (t.dialog)
+            whileModal(t.dialog, [&] { QTest::mouseClick(t.opener, Qt::LeftButton); }, check, t.leave);
+        else
+            check();
+    }
+    EXPECT_TRUE(errors.empty());
 }
