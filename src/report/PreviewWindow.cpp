@@ -7,6 +7,7 @@
 #include "PagePrinting.h"
 #include "PageView.h"
 #include "PreparedPages.h"
+#include "PrintDialogNames.h"
 #include "ReportTexts.h"
 #include "WindowLayout.h"
 
@@ -375,6 +376,7 @@ void PreviewWindow::print()
     // path and a colon, so the file gets a plain name. printTo() sets the title back.
     m_printer.setDocName(QStringLiteral("Liste de courses"));
     QPrintDialog dialog(&m_printer, this);
+    nameUnnamedControls(dialog);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                       | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize
                       | QAbstractPrintDialog::PrintCurrentPage);

@@ -36,6 +36,8 @@ ReportTexts french()
     t.noPrinter = QStringLiteral("Aucune imprimante n'est install\u00e9e. Vous pouvez imprimer dans un fichier PDF.");
     t.printFailed = QStringLiteral("Impossible d'imprimer sur l'imprimante choisie");
     t.close = QStringLiteral("Fermer");
+    t.printSettings = QStringLiteral("Param\u00e8tres d'impression");
+    t.outputFileChooser = QStringLiteral("Choisir le fichier de sortie");
     return t;
 }
 
@@ -69,6 +71,8 @@ ReportTexts english()
     t.noPrinter = QStringLiteral("No printer is installed. You can print to a PDF file.");
     t.printFailed = QStringLiteral("Cannot print on the chosen printer");
     t.close = QStringLiteral("Close");
+    t.printSettings = QStringLiteral("Print settings");
+    t.outputFileChooser = QStringLiteral("Choose the output file");
     return t;
 }
 

@@ -20,6 +20,7 @@ struct ReportTexts {
     QString find, findNext, notFound;
     QString save, saveTitle, pageFileFilter;
     QString print, noPrinter, printFailed;
+    QString printSettings, outputFileChooser;   // accessible names in the print dialog
     QString close;
 };
 

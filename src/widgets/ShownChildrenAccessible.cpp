@@ -64,6 +64,8 @@ QAccessibleInterface* shownChildrenOnly(const QString& className, QObject* objec
         return new ShownChildrenAccessible(widget, QAccessible::ToolBar);
     if (className == QLatin1String("QStatusBar"))
         return new ShownChildrenAccessible(widget, QAccessible::StatusBar);
+    if (className == QLatin1String("QStackedWidget"))
+        return new ShownChildrenAccessible(widget, QAccessible::LayeredPane);
     // A checkable group box is a check box as well: Qt's own interface says so.
     if (className == QLatin1String("QGroupBox") && !static_cast<QGroupBox*>(widget)->isCheckable())
         return new ShownChildrenAccessible(widget, QAccessible::Grouping);
