@@ -58,6 +58,11 @@ QAccessibleInterface* shownChildrenOnly(const QString& className, QObject* objec
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    // A plain widget made a window (the main window, the report's progress
+    // window) is announced as a window or a dialog, not as a blank filler.
+    if (className == QLatin1String("QWidget") && widget->isWindow())
+        return new ShownChildrenAccessible(widget, widget->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                                      : QAccessible::Window);
     if (className == QLatin1String("QDialog"))
         return new ShownChildrenAccessible(widget, QAccessible::Dialog);
     if (className == QLatin1String("QToolBar"))
