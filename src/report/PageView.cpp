@@ -2,7 +2,9 @@
 
 #include "PagePainter.h"
 #include "PreparedPages.h"
+#include "ReportTexts.h"
 
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -10,9 +12,23 @@
 
 namespace filbrac::report {
 
+namespace {
+
+// The pages shown are a picture to a screen reader, named after their numbers.
+QAccessibleInterface* pageViewAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("filbrac::report::PageView") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
 PageView::PageView(std::shared_ptr<const PreparedPages> pages, QWidget* parent)
     : QWidget(parent), m_pages(std::move(pages))
 {
+    static const bool installed = (QAccessible::installFactory(pageViewAccessible), true);
+    (void)installed;
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -25,6 +41,8 @@ void PageView::showPages(int first, int count, double scale)
     const int w = int(std::ceil(page.width() * scale));
     const int h = int(std::ceil(page.height() * scale));
     resize(count * (w + gap) + gap, h + 2 * gap);
+    const QString first1 = reportTexts().page + u' ' + QString::number(first + 1);
+    setAccessibleName(count > 1 ? first1 + QStringLiteral(" - ") + QString::number(first + count) : first1);
     update();
 }
 

@@ -7,6 +7,7 @@
 #include "PagePrinting.h"
 #include "PageView.h"
 #include "PreparedPages.h"
+#include "PrintDialogNames.h"
 #include "ReportPrintDialog.h"
 #include "ReportTexts.h"
 #include "WindowLayout.h"
@@ -408,6 +409,7 @@ void PreviewWindow::print()
     // path and a colon, so the file gets a plain name. printTo() sets the title back.
     m_printer.setDocName(QStringLiteral("Liste de courses"));
     ReportPrintDialog dialog(&m_printer, pageCount(), this);
+    nameUnnamedControls(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     printTo(m_printer);

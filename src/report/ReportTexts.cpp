@@ -51,6 +51,8 @@ ReportTexts french()
                                     "un intervalle \u00e9tant deux num\u00e9ros s\u00e9par\u00e9s d'un tiret : "
                                     "1;3;5-12 imprime les pages 1, 3 et 5 \u00e0 12.");
     t.close = QStringLiteral("Fermer");
+    t.printSettings = QStringLiteral("Param\u00e8tres d'impression");
+    t.outputFileChooser = QStringLiteral("Choisir le fichier de sortie");
     return t;
 }
 
@@ -95,6 +97,8 @@ ReportTexts english()
     t.pageListHelp = QStringLiteral("Pages or ranges separated by \";\" or \",\", a range being two numbers joined by "
                                     "a hyphen: 1;3;5-12 prints pages 1, 3 and 5 to 12.");
     t.close = QStringLiteral("Close");
+    t.printSettings = QStringLiteral("Print settings");
+    t.outputFileChooser = QStringLiteral("Choose the output file");
     return t;
 }
 

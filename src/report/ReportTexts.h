@@ -27,6 +27,7 @@ struct ReportTexts {
     QString badPageList;     // %1: the list as typed
     QString noPageInList;    // %1: the list, %2: the number of pages
     QString pageListHelp;    // the tool tip of the print dialog's page list
+    QString printSettings, outputFileChooser;   // accessible names in the print dialog
     QString close;
 };
 

@@ -58,12 +58,19 @@ QAccessibleInterface* shownChildrenOnly(const QString& className, QObject* objec
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    // A plain widget made a window (the main window, the report's progress
+    // window) is announced as a window or a dialog, not as a blank filler.
+    if (className == QLatin1String("QWidget") && widget->isWindow())
+        return new ShownChildrenAccessible(widget, widget->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                                      : QAccessible::Window);
     if (className == QLatin1String("QDialog"))
         return new ShownChildrenAccessible(widget, QAccessible::Dialog);
     if (className == QLatin1String("QToolBar"))
         return new ShownChildrenAccessible(widget, QAccessible::ToolBar);
     if (className == QLatin1String("QStatusBar"))
         return new ShownChildrenAccessible(widget, QAccessible::StatusBar);
+    if (className == QLatin1String("QStackedWidget"))
+        return new ShownChildrenAccessible(widget, QAccessible::LayeredPane);
     // A checkable group box is a check box as well: Qt's own interface says so.
     if (className == QLatin1String("QGroupBox") && !static_cast<QGroupBox*>(widget)->isCheckable())
         return new ShownChildrenAccessible(widget, QAccessible::Grouping);

@@ -9,7 +9,9 @@ print preview and the print dialog the preview opens. Each window's
 accessible tree (role, name, states) is printed; the check fails when a
 control that takes the focus, a table or a picture has no name, or when a
 control that is not on screen is exposed. The rows and cells of grids and
-lists are their content, not controls: they are neither checked nor walked.
+lists, and the tabs of a tab bar, are their content, not controls: they are
+neither checked nor walked (Qt's tab bar lists its two scroll buttons whether
+they show or not).
 
 Usage: read_windows.py [SECONDS]   (how long to wait for each window)
 """
@@ -21,7 +23,7 @@ from gi.repository import Gio, GLib
 
 MAIN_TITLE = "Filbrac 1.0"
 CONTENT_ROLES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_COMBO_BOX,
-                 pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE}
+                 pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE, pyatspi.ROLE_PAGE_TAB_LIST}
 NAMED_ROLES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_IMAGE}
 
 timeout = 20.0
@@ -37,11 +39,20 @@ def state_names(states):
     return sorted(pyatspi.stateToString(s) for s in states.getStates())
 
 
+def labels(node):
+    """The labels a screen reader reads a control by, besides its name."""
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [f'"{relation.getTarget(i).name}"' for i in range(relation.getNTargets())]
+    return " labelled by " + ", ".join(names) if names else ""
+
+
 def walk(node, depth, window_name):
     states = node.getState()
     role = node.getRoleName()
     name = node.name or ""
-    print("  " * depth + f'{role} "{name}" [{" ".join(state_names(states))}]')
+    print("  " * depth + f'{role} "{name}" [{" ".join(state_names(states))}]{labels(node)}')
     where = f'in "{window_name}": {role} at depth {depth}'
     if not name.strip():
         if states.contains(pyatspi.STATE_FOCUSABLE):
@@ -135,7 +146,7 @@ def press(window, name):
         _bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
-    _bus.call(button.get_bus_name(), button.path, "org.a11y.atspi.Action", "DoAction",
+    _bus.call(button.app.bus_name, button.path, "org.a11y.atspi.Action", "DoAction",
               GLib.Variant("(i)", (index,)), None, Gio.DBusCallFlags.NO_AUTO_START, -1, None, None, None)
 
 
@@ -192,6 +203,14 @@ def main():
                 wait_until_hidden(app, window.name)
                 window = wait_for_window(app, gone=before)
             read(window)
+            # Its options show below it on request: read them too.
+            options = find_control(window, "Options >>")
+            if options is not None:
+                press(window, "Options >>")
+                deadline = time.monotonic() + timeout
+                while find_control(window, "Options <<") is None and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                read(window)
             press(window, "Annuler")
             wait_until_hidden(app, window.name)
 

@@ -84,13 +84,13 @@ inline QStringList unnamedControls(QWidget* window)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->isWindow() || !w->isVisibleTo(window))
             continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         const auto* picture = qobject_cast<const QLabel*>(w);
-        const bool isPicture = picture && !picture->pixmap().isNull();
+        const bool isPicture = (picture && !picture->pixmap().isNull()) || (iface && iface->role() == QAccessible::Graphic);
         if (!(w->focusPolicy() & Qt::TabFocus) && !isPicture)
             continue;
         if (w->focusProxy())
             continue;   // announced through the control it passes the focus to
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << describe(w);
     }
@@ -98,8 +98,9 @@ inline QStringList unnamedControls(QWidget* window)
 }
 
 // The hidden controls a screen reader would still find in `window`'s
-// accessible tree, each with the container that lists it (the content of grids, lists and choosers is not walked:
-// a closed chooser's list is hidden by design).
+// accessible tree, each with the container that lists it (the content of
+// grids, lists, choosers and tab bars is not walked: a closed chooser's list is
+// hidden by design, and a tab bar lists its scroll buttons whether shown or not).
 inline QStringList exposedHiddenControls(QWidget* window)
 {
     QStringList exposed;
@@ -115,7 +116,7 @@ inline QStringList exposedHiddenControls(QWidget* window)
             }
             const QAccessible::Role role = child->role();
             if (role != QAccessible::Table && role != QAccessible::List && role != QAccessible::Tree
-                && role != QAccessible::ComboBox)
+                && role != QAccessible::ComboBox && role != QAccessible::PageTabList)
                 walk(child);
         }
     };

@@ -49,7 +49,16 @@ struct WindowCase {
     const char* name;
     std::function<void()> open;        // as the user opens it; may run the window's modal loop
     std::function<QWidget*()> window;  // the window, once it is shown
+    std::function<void(QWidget*)> unfold = {};   // shows what the window hides until asked
 };
+
+// The print dialog's "Options >>", which shows its settings below it.
+void unfoldPrintOptions(QWidget* dialog)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text().contains(QLatin1String(">>")))
+            button->click();
+}
 
 class EveryWindow : public MainWindowTest, public ::testing::WithParamInterface<WindowCase> {
 protected:
@@ -77,6 +86,8 @@ protected:
             if (read || !window || !window->isVisible())
                 return;
             read = true;
+            if (c.unfold)
+                c.unfold(window);
             unnamed = unnamedControls(window);
             exposed = exposedHiddenControls(window);
             if (auto* dialog = qobject_cast<QDialog*>(window))
@@ -135,5 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                        click(frmprincipal->Button10);
                        newestPreview()->print();
                    },
-                   [] { return static_cast<QWidget*>(shownTopLevel<QPrintDialog>()); }}),
+                   [] { return static_cast<QWidget*>(shownTopLevel<QPrintDialog>()); }},
+        WindowCase{"printDialogOptions",
+                   [] {
+                       click(frmprincipal->Button10);
+                       newestPreview()->print();
+                   },
+                   [] { return static_cast<QWidget*>(shownTopLevel<QPrintDialog>()); }, unfoldPrintOptions}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
