@@ -1,6 +1,7 @@
 #include "ClientDataSet.h"
 #include "Field.h"
 #include "DataSetModel.h"
+#include "ErrorBox.h"
 
 
 namespace filbrac::ui {
@@ -10,6 +11,7 @@ DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 void DataSetModel::setSource(filbrac::TClientDataSet* dataSet, std::vector<Column> columns)
 {
     beginResetModel();
+    m_faultReported = false;
     m_dataSet = dataSet;
     m_columns = std::move(columns);
     m_rows = liveRowCount();
@@ -42,8 +44,19 @@ int DataSetModel::currentRow() const
     return row < m_rows ? row : -1;
 }
 
+void DataSetModel::reportFault(std::exception_ptr fault) const
+{
+    // A fault that stays would otherwise raise a box at every repaint.
+    if (m_faultReported)
+        return;
+    m_faultReported = true;
+    QMetaObject::invokeMethod(
+        const_cast<DataSetModel*>(this), [fault] { showError(fault); }, Qt::QueuedConnection);
+}
+
 void DataSetModel::refreshRows()
 {
+    m_faultReported = false;
     const int rows = liveRowCount();
     // Row-count changes are told as rows added or removed at the end rather
     // than as a reset, so the views keep their column sizes and order.
@@ -63,6 +76,7 @@ void DataSetModel::refreshRows()
 
 void DataSetModel::refreshRow(int row)
 {
+    m_faultReported = false;
     if (row >= 0 && row < m_rows && !m_columns.empty())
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
@@ -92,10 +106,16 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: {
         if (!column.field || !active() || index.row() >= liveRowCount())
             return QString();
-        // Nothing caught: reading a shown row raises no error of its own, so
-        // whatever does escape (a calculation's error, memory) is a fault for
-        // the error box, not a blank cell.
-        return QString::fromStdString(column.field->displayText(m_dataSet->valueAt(index.row(), *column.field)));
+        // Reading a shown row raises no error of its own, so whatever escapes
+        // (a calculation's error, memory) is a fault for the error box. It must
+        // not unwind through Qt's painting, so the cell is drawn blank and the
+        // box comes once the paint is over.
+        try {
+            return QString::fromStdString(column.field->displayText(m_dataSet->valueAt(index.row(), *column.field)));
+        } catch (...) {
+            reportFault(std::current_exception());
+            return QString();
+        }
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment | Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -64,11 +65,15 @@ public:
 
 private:
     int liveRowCount() const;
+    // Hands a fault met while reading a cell to the error box once the
+    // current paint is over; one box per fault until the cells change.
+    void reportFault(std::exception_ptr fault) const;
 
     filbrac::TClientDataSet* m_dataSet = nullptr;
     std::vector<Column> m_columns;
     int m_rows = 0;   // the count the views were last told
     bool m_markerShown = false;
+    mutable bool m_faultReported = false;
 };
 
 } // namespace filbrac::ui

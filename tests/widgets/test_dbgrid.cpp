@@ -508,7 +508,7 @@ TEST_F(DBGridTest, TheModelStaysConsistentThroughEveryTableOperation)
 
 // Reading a shown row raises nothing of its own: a fault under it (here the
 // line total's calculation) must reach the error box, not show as a blank cell.
-TEST_F(DBGridTest, AFaultReadingACellIsNotShownAsABlankCell)
+TEST_F(DBGridTest, AFaultReadingACellReachesTheErrorBoxOncePerChangeAfterThePaint)
 {
     addLine("Pommes", "2", "1");
     addLine("Poires", "3", "1");
@@ -520,13 +520,25 @@ TEST_F(DBGridTest, AFaultReadingACellIsNotShownAsABlankCell)
             calculate(t);
         };
     };
-    QAbstractItemModel& model = *grid->model();
-    failOnPoires(std::bad_alloc());
-    EXPECT_THROW(model.data(model.index(1, 3)), std::bad_alloc);
+    auto& model = dynamic_cast<DataSetModel&>(*grid->model());
+    QCoreApplication::processEvents();
+    errors.clear();
+
     failOnPoires(filbrac::DatabaseError("tcourses: panne"));
-    EXPECT_THROW(model.data(model.index(1, 3)), filbrac::DatabaseError);
+    EXPECT_EQ(model.data(model.index(1, 3)).toString(), QString());
+    EXPECT_EQ(model.data(model.index(1, 3)).toString(), QString());   // a second paint
+    EXPECT_TRUE(errors.empty()) << "never from inside a paint";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "tcourses: panne.");
     EXPECT_EQ(model.data(model.index(1, 0)).toString(), "Poires");
     EXPECT_FALSE(model.data(model.index(0, 3)).toString().isEmpty());
+
+    failOnPoires(std::bad_alloc());
+    model.refreshRows();
+    model.data(model.index(1, 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 2u) << "a new change reports its fault again";
     table().OnCalcFields = calculate;
 }
 
