@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace filbrac::ui {
 
@@ -161,12 +162,13 @@ void nameAfterCaption(QWidget* control, const QString& caption)
 
 namespace {
 
+// The frame as the window system reports it now. QWidget::frameGeometry()
+// keeps the frame it first read until the window moves: read before the
+// window manager has framed the window, it would stay empty.
 QMargins frameMarginsOf(const QWidget* window)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 // The frame the window manager last drew around one of the program's windows:

@@ -68,15 +68,26 @@ void showManaged(QWidget* window)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !property(window, "_NET_WM_ALLOWED_ACTIONS").empty() && window->frameGeometry() != window->geometry();
+        return !property(window, "_NET_WM_ALLOWED_ACTIONS").empty() && !window->windowHandle()->frameMargins().isNull();
     })) << "not framed by the window manager";
-    QTest::qWait(200);   // a correction of the first placement, if any, lands
 }
 
+// The window's outer frame as the window system reports it now.
+QRect frameOf(QWidget* window)
+{
+    return window->geometry().marginsAdded(window->windowHandle()->frameMargins());
+}
+
+// Centred, frame included, once the window manager has settled it (a first
+// placement may be corrected once the frame is known).
 void expectCentred(QWidget* window)
 {
-    const QRect frame = window->frameGeometry();
     const QPoint centre = window->screen()->availableGeometry().center();
+    QTest::qWaitFor([&] {
+        const QPoint c = frameOf(window).center();
+        return std::abs(c.x() - centre.x()) <= 1 && std::abs(c.y() - centre.y()) <= 1;
+    }, 3000);
+    const QRect frame = frameOf(window);
     EXPECT_LE(std::abs(frame.center().x() - centre.x()), 1) << frame.x() << "," << frame.y();
     EXPECT_LE(std::abs(frame.center().y() - centre.y()), 1) << frame.x() << "," << frame.y();
 }
@@ -129,11 +140,11 @@ TEST_F(WindowFrames, FixedDialogsAskForNoButtonsAndAreCentredAtEveryShowing)
         showManaged(dialog.get());
         expectHints(dialog.get(), TitleBarButtons::None);
         expectCentred(dialog.get());
-        const QRect first = dialog->frameGeometry();
+        const QRect first = frameOf(dialog.get());
 
         dialog->hide();
         showManaged(dialog.get());
-        EXPECT_EQ(dialog->frameGeometry(), first);
+        EXPECT_EQ(frameOf(dialog.get()), first);
         expectCentred(dialog.get());
         dialog->hide();
     }
