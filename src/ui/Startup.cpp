@@ -8,6 +8,7 @@
 #include "ErrorBox.h"
 #include "ProgramFolder.h"
 #include "ReportTexts.h"
+#include "ShownChildrenAccessible.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Uprincipal.h"
@@ -15,7 +16,6 @@
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
-#include "ShownChildrenAccessible.h"
 #include "WindowLayout.h"
 
 #include <QApplication>

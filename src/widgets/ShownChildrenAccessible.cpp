@@ -71,7 +71,8 @@ QAccessibleInterface* shownChildrenOnly(const QString& className, QObject* objec
         return new ShownChildrenAccessible(widget, QAccessible::StatusBar);
     if (className == QLatin1String("QStackedWidget"))
         return new ShownChildrenAccessible(widget, QAccessible::LayeredPane);
-    // A checkable group box is a check box as well: Qt's own interface says so.
+    // A group box made checkable before it is first announced keeps Qt's own
+    // interface, which tells and toggles its check (this one does not).
     if (className == QLatin1String("QGroupBox") && !static_cast<QGroupBox*>(widget)->isCheckable())
         return new ShownChildrenAccessible(widget, QAccessible::Grouping);
     return nullptr;

@@ -104,13 +104,15 @@ def wait_for_window(app, title=None, gone=None):
     raise Missing(f'window "{title or "(new)"}" did not show')
 
 
-def wait_until_hidden(app, window_name):
+def wait_until_hidden(app, window):
+    """Waits for this window (not another of the same title) to close."""
+    name = window.name
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if all(w.name != window_name for w in shown_windows(app)):
+        if all(w != window for w in shown_windows(app)):
             return
         time.sleep(0.1)
-    raise Missing(f'window "{window_name}" did not close')
+    raise Missing(f'window "{name}" did not close')
 
 
 def find_control(node, name):
@@ -167,10 +169,9 @@ def visit(app, opener, button, title=None, inside=None, leave=()):
     read(window)
     if inside is not None:
         inside(window)
-    title = window.name
     for owner, leave_button in leave:
         press(window if owner is None else wait_for_window(app, owner), leave_button)
-    wait_until_hidden(app, title)
+    wait_until_hidden(app, window)
 
 
 def main():
@@ -200,7 +201,7 @@ def main():
             window = wait_for_window(app, gone=before)
             if window.getRole() == pyatspi.ROLE_ALERT:   # no printer installed: said first
                 press(window, "OK")
-                wait_until_hidden(app, window.name)
+                wait_until_hidden(app, window)
                 window = wait_for_window(app, gone=before)
             read(window)
             # Its options show below it on request: read them too.
@@ -212,7 +213,7 @@ def main():
                     time.sleep(0.1)
                 read(window)
             press(window, "Annuler")
-            wait_until_hidden(app, window.name)
+            wait_until_hidden(app, window)
 
         visit(app, main_window, "Imprimer la liste", "Aperçu avant impression", inside=print_dialog,
               leave=[(None, "Fermer")])

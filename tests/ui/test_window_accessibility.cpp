@@ -52,6 +52,8 @@ struct WindowCase {
     std::function<void(QWidget*)> unfold = {};   // shows what the window hides until asked
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
 // The print dialog's "Options >>", which shows its settings below it.
 void unfoldPrintOptions(QWidget* dialog)
 {
