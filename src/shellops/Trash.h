@@ -1,5 +1,5 @@
 #pragma once
-// The desktop trash as freedesktop.org's Trash specification lays it out: a
+// The desktop trash as freedesktop.org lays it out: a
 // file on the disk of the user's data folder goes to the home trash,
 // `$XDG_DATA_HOME/Trash` (by default ~/.local/share/Trash), one on another
 // disk to that disk's `.Trash/$uid` or `.Trash-$uid`; each is made when

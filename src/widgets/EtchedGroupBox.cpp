@@ -1,60 +1,13 @@
 #include "EtchedGroupBox.h"
+#include "ShownChildrenAccessible.h"
 
-#include <QAccessibleWidget>
 #include <QPainter>
-
-namespace {
-
-// Qt's own group-box interface lists hidden children too, so a screen reader
-// would announce a control the user cannot see or reach.
-class GroupBoxAccessible : public QAccessibleWidget {
-public:
-    explicit GroupBoxAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::Grouping) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty())
-            text = static_cast<QGroupBox*>(widget())->title().trimmed();
-        return text;
-    }
-    int childCount() const override { return int(shownChildren().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        const QList<QWidget*> children = shownChildren();
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        return child ? int(shownChildren().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
-    }
-
-private:
-    QList<QWidget*> shownChildren() const
-    {
-        QList<QWidget*> shown;
-        for (QObject* object : widget()->children()) {
-            auto* child = qobject_cast<QWidget*>(object);
-            if (child && !child->isWindow() && !child->isHidden())
-                shown.append(child);
-        }
-        return shown;
-    }
-};
-
-QAccessibleInterface* groupBoxAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("EtchedGroupBox") && object && object->isWidgetType())
-        return new GroupBoxAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-} // namespace
 
 EtchedGroupBox::EtchedGroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent)
 {
-    static const bool installed = (QAccessible::installFactory(groupBoxAccessible), true);
-    (void)installed;
+    // Qt's own group-box interface lists hidden children too, so a screen
+    // reader would announce a control the user cannot see or reach.
+    filbrac::ui::installShownChildrenOnly();
 }
 
 void EtchedGroupBox::paintEvent(QPaintEvent*)
