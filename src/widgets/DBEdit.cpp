@@ -16,7 +16,7 @@ using filbrac::DataSetState;
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] { onTextEdited(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old == this && now && now != this && now->window() == window())
             leaveBox();
     });
@@ -24,6 +24,9 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 
 TDBEdit::~TDBEdit()
 {
+    // ~QWidget gives the focus away and Qt tells of it before it drops this
+    // box's connections, when the box is no more than a QWidget.
+    disconnect(m_focusWatch);
     filbrac::relink(this, m_source, nullptr);
 }
 

@@ -59,6 +59,7 @@ private:
     void leaveBox();
 
     filbrac::TDataSource* m_source = nullptr;
+    QMetaObject::Connection m_focusWatch;
     QString m_fieldName;
     bool m_modified = false;
     bool m_startingEdit = false;

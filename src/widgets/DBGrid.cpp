@@ -135,8 +135,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
         guarded([this] { startEdit(); });
         m_editorModified = true;
     });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { onFocusChanged(old, now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget* old, QWidget* now) { onFocusChanged(old, now); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { positionEditor(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { positionEditor(); });
     m_followTimer.setSingleShot(true);
@@ -149,6 +149,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
 
 TDBGrid::~TDBGrid()
 {
+    // ~QWidget gives the focus away and Qt tells of it before it drops this
+    // grid's connections, when the grid is no more than a QWidget.
+    disconnect(m_focusWatch);
     filbrac::relink(this, m_source, nullptr);
 }
 

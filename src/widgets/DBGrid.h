@@ -181,6 +181,7 @@ private:
     bool m_inLeave = false;
     int m_shownRow = -1;            // the row last made current in the view
     QTimer m_followTimer;           // a scroll to the current row still due
+    QMetaObject::Connection m_focusWatch;
     QElapsedTimer m_lastFollow;
 };
 
