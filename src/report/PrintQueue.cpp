@@ -6,7 +6,8 @@
 
 #include <QStringList>
 
-#include <cups/cups.h>
+#include <cups/cups.h>  // types and constants only: the functions are looked up at the first print
+#include <dlfcn.h>
 
 #include <iterator>  // std::size
 #include <memory>
@@ -15,8 +16,47 @@ namespace filbrac::report {
 
 namespace {
 
+// libcups pulls in a dozen libraries (TLS, Kerberos, Avahi) that a start
+// without printing does not need, so it is opened at the first print. Qt's
+// print plugin opens the same library, so the last error read here is the one
+// its job left.
+#define FILBRAC_CUPS_FUNCTIONS(X)                                                                               \
+    X(cupsDoRequest) X(cupsLastError) X(cupsLastErrorString) X(httpAssembleURIf) X(ippAddString) X(ippAddStrings) \
+    X(ippDelete) X(ippErrorString) X(ippFindAttribute) X(ippGetBoolean) X(ippGetCount) X(ippGetString)         \
+    X(ippNewRequest)
+
+struct CupsLibrary {
+#define FILBRAC_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    FILBRAC_CUPS_FUNCTIONS(FILBRAC_CUPS_POINTER)
+#undef FILBRAC_CUPS_POINTER
+    QString missing;   // why the library could not be used, or empty
+};
+
+CupsLibrary openCups()
+{
+    CupsLibrary cups;
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_GLOBAL);   // kept to the end of the process
+    if (!library) {
+        cups.missing = QString::fromLocal8Bit(dlerror());
+        return cups;
+    }
+#define FILBRAC_CUPS_LOOKUP(name)                                                      \
+    cups.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));            \
+    if (!cups.name && cups.missing.isEmpty())                                          \
+        cups.missing = QStringLiteral(#name);
+    FILBRAC_CUPS_FUNCTIONS(FILBRAC_CUPS_LOOKUP)
+#undef FILBRAC_CUPS_LOOKUP
+    return cups;
+}
+
+const CupsLibrary& cups()
+{
+    static const CupsLibrary library = openCups();
+    return library;
+}
+
 struct IppDeleter {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { cups().ippDelete(ipp); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 
@@ -24,8 +64,9 @@ bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE
 
 QString lastCupsReason()
 {
-    const char* reason = cupsLastErrorString();
-    return reason && *reason ? QString::fromUtf8(reason) : QString::fromUtf8(ippErrorString(cupsLastError()));
+    const char* reason = cups().cupsLastErrorString();
+    return reason && *reason ? QString::fromUtf8(reason)
+                             : QString::fromUtf8(cups().ippErrorString(cups().cupsLastError()));
 }
 
 [[noreturn]] void refuse(const QString& format, const QString& printerName, const QString& reason)
@@ -38,32 +79,35 @@ QString lastCupsReason()
 void checkQueueTakesJobs(const QString& printerName)
 {
     const ReportTexts& texts = reportTexts();
+    const CupsLibrary& api = cups();
+    if (!api.missing.isEmpty())
+        refuse(texts.printerUnreachable, printerName, api.missing);
     const QByteArray queue = printerName.section(u'/', 0, 0).toUtf8();
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     queue.constData());
+    api.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         queue.constData());
 
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request = api.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    api.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state-message", "printer-state-reasons"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr,
-                  wanted);
-    const IppMessage response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));   // takes the request
-    if (!response || failed(cupsLastError()))
-        refuse(cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? texts.printerGone : texts.printerUnreachable,
+    api.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr,
+                      wanted);
+    const IppMessage response(api.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));   // takes the request
+    if (!response || failed(api.cupsLastError()))
+        refuse(api.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? texts.printerGone : texts.printerUnreachable,
                printerName, lastCupsReason());
 
-    ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (!accepting || ippGetBoolean(accepting, 0))
+    ipp_attribute_t* accepting = api.ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (!accepting || api.ippGetBoolean(accepting, 0))
         return;
     QString reason;
-    if (ipp_attribute_t* message = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
-        reason = QString::fromUtf8(ippGetString(message, 0, nullptr)).trimmed();
-    if (ipp_attribute_t* reasons = ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD);
+    if (ipp_attribute_t* message = api.ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
+        reason = QString::fromUtf8(api.ippGetString(message, 0, nullptr)).trimmed();
+    if (ipp_attribute_t* reasons = api.ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD);
         reasons && reason.isEmpty()) {
         QStringList keywords;
-        for (int i = 0; i < ippGetCount(reasons); ++i)
-            if (const QString keyword = QString::fromUtf8(ippGetString(reasons, i, nullptr)); keyword != u"none")
+        for (int i = 0; i < api.ippGetCount(reasons); ++i)
+            if (const QString keyword = QString::fromUtf8(api.ippGetString(reasons, i, nullptr)); keyword != u"none")
                 keywords << keyword;
         reason = keywords.join(QStringLiteral(", "));
     }
@@ -72,7 +116,9 @@ void checkQueueTakesJobs(const QString& printerName)
 
 void checkJobHandedOver(const QString& printerName)
 {
-    if (failed(cupsLastError()))
+    // Only a CUPS queue gets here, after Qt's plugin opened the library.
+    const CupsLibrary& api = cups();
+    if (api.missing.isEmpty() && failed(api.cupsLastError()))
         refuse(reportTexts().jobRefused, printerName, lastCupsReason());
 }
 
