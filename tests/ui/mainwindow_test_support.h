@@ -85,6 +85,15 @@ protected:
     }
 
     // Appends a posted line to the list.
+    // Empties the list, then adds one line of apples per (price, quantity).
+    template <class Lines>
+    static void listOfApples(const Lines& lines)
+    {
+        filbrac::dm->tcourses.EmptyDataSet();
+        for (const auto& [price, quantity] : lines)
+            addLine("Pommes", price, quantity);
+    }
+
     static void addLine(const char* product, double price, std::optional<double> quantity)
     {
         auto& list = filbrac::dm->tcourses;

@@ -92,9 +92,7 @@ TEST_F(MainWindowTest, TotalIsASumOfCurrencyAmountsShownAsHashZeroPointZeroZero)
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dm->tcourses.EmptyDataSet();
-        for (const auto& [price, quantity] : c.lines)
-            addLine("Pommes", price, quantity);
+        listOfApples(c.lines);
         frmprincipal->Button7Click();
         EXPECT_EQ(total(), QString::fromUtf8(c.shown));
     }
@@ -120,9 +118,7 @@ TEST_F(MainWindowTest, ATotalWithNoCurrencyAmountGivesTheNumberErrorAndNoFigure)
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dm->tcourses.EmptyDataSet();
-        for (const auto& [price, quantity] : c.lines)
-            addLine("Pommes", price, quantity);
+        listOfApples(c.lines);
         frmprincipal->Label4->setText(QStringLiteral("0,00 \u20ac"));
         try {
             frmprincipal->Button7Click();
