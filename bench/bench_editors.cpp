@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

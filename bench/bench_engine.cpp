@@ -9,7 +9,7 @@
 
 #include <string>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

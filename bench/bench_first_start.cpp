@@ -27,18 +27,18 @@ void BM_LayStarterData(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         const std::string folder = root + "/" + std::to_string(n++) + "/filbrac/Data";
-        benchmark::DoNotOptimize(filbrac::layStarterData(folder));
+        benchmark::DoNotOptimize(filbrac::data::layStarterData(folder));
     }
     fs::remove_all(root);
 }
 
 void BM_LoadStarterData(benchmark::State& state)
 {
-    filbrac::setCollationLocale("fr_FR");
+    filbrac::data::setCollationLocale("fr_FR");
     const std::string root = freshRoot();
-    filbrac::layStarterData(root + "/Data");
+    filbrac::data::layStarterData(root + "/Data");
     for (auto _ : state) {
-        filbrac::Tdm store(root + "/");
+        filbrac::data::Tdm store(root + "/");
         store.DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
         benchmark::DoNotOptimize(store.tproduits.RecordCount());
     }

@@ -20,7 +20,7 @@
 
 #include <string>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using filbrac::bench::listPacket;
 
 namespace {

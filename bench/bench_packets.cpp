@@ -18,7 +18,7 @@
 #include <random>
 #include <unistd.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace filbrac;
+    using namespace filbrac::data;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     DataPacket packet;
     try {

@@ -11,12 +11,12 @@
 
 namespace {
 
-std::optional<filbrac::DataPacket> readAs(std::string_view bytes, filbrac::XmlRowReading how, std::string& error)
+std::optional<filbrac::data::DataPacket> readAs(std::string_view bytes, filbrac::data::XmlRowReading how, std::string& error)
 {
     std::string copy(bytes);
     try {
-        return filbrac::dataPacket(filbrac::readXmlPacketInPlace(copy, how));
-    } catch (const filbrac::DatabaseError& e) {
+        return filbrac::dataPacket(filbrac::data::readXmlPacketInPlace(copy, how));
+    } catch (const filbrac::data::DatabaseError& e) {
         error = e.what();
         return std::nullopt;
     }
@@ -26,7 +26,7 @@ std::optional<filbrac::DataPacket> readAs(std::string_view bytes, filbrac::XmlRo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace filbrac;
+    using namespace filbrac::data;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::string plainError, treeError;
     const std::optional<DataPacket> packet = readAs(bytes, XmlRowReading::PlainWhenPossible, plainError);

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
         filbrac::ui::FilbracApplication app(argc, argv);
         return filbrac::ui::runFilbrac(app);
     } catch (...) {
-        filbrac::ui::showFatalError(std::current_exception());
+        filbrac::widgets::showFatalError(std::current_exception());
         return 1;
     }
 }

@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     try {
-        filbrac::layStarterData(argv[1]);
+        filbrac::data::layStarterData(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "filbrac-make-starter-data: %s\n", e.what());
         return 1;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

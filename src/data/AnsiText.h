@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // UTF-8 to Windows-1252; a character the code page lacks becomes '?'.
 std::string utf8ToAnsi(std::string_view utf8);
@@ -17,4 +17,4 @@ char16_t ansiCharToUtf16(unsigned char byte);
 // True when the bytes form valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
-} // namespace filbrac
+} // namespace filbrac::data

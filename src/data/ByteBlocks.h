@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace filbrac::blocks {
+namespace filbrac::data::blocks {
 
 constexpr bool kAvailable = std::endian::native == std::endian::little;
 constexpr std::size_t kSize = 16;
@@ -76,4 +76,4 @@ private:
     std::uint64_t m_low = 0, m_high = 0;
 };
 
-} // namespace filbrac::blocks
+} // namespace filbrac::data::blocks

@@ -14,7 +14,7 @@
 #include <numeric>
 #include <optional>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -1075,4 +1075,4 @@ void TClientDataSet::focusControl(TField* field)
     });
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

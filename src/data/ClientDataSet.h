@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class TDataSource;
 class DataLink;
@@ -137,4 +137,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

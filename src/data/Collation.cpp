@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::string collationLocale()
     return localeSlot();
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // Sort key of an ANSI text: comparing two keys bytewise (std::string <)
 // orders the texts as the collator does; equal keys mean equal texts.
@@ -20,4 +20,4 @@ void setCollationLocale(const std::string& icuLocale);
 // that a caller that changes it for a while can put it back.
 std::string collationLocale();
 
-} // namespace filbrac
+} // namespace filbrac::data

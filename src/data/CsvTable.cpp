@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -202,4 +202,4 @@ CsvImport appendCsvRows(TClientDataSet& table, std::string_view csv)
     return result;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class TClientDataSet;
 
@@ -35,4 +35,4 @@ struct CsvImport {
 };
 CsvImport appendCsvRows(TClientDataSet& table, std::string_view csv);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -2,7 +2,7 @@
 
 #include "AnsiText.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -172,4 +172,4 @@ void appendCsvRecord(std::string& out, const std::vector<std::optional<std::stri
     out += "\r\n";
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

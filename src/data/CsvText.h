@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // A CSV file that cannot be taken as it is, with the place of the fault:
 // the file's line (from 1, counting the line breaks inside quoted cells) and
@@ -54,4 +54,4 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // quoted when it holds ";", a double quote or a line break.
 void appendCsvRecord(std::string& out, const std::vector<std::optional<std::string>>& cells);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -1,7 +1,7 @@
 #pragma once
 // The observer through which bound widgets hear of a table's changes.
 // A widget implements it and registers through a TDataSource.
-namespace filbrac {
+namespace filbrac::data {
 
 class TField;
 
@@ -34,4 +34,4 @@ public:
     virtual void dataSourceDestroyed() {}
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

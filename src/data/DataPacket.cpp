@@ -2,7 +2,7 @@
 
 #include "PacketFormat.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string FieldDef::typeName() const
     return info ? std::string(info->typeName) : std::string("Unknown");
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // A field's value: null, an 8-bit ANSI text, or a double.
 using Value = std::variant<std::monostate, std::string, double>;
@@ -78,4 +78,4 @@ struct DataPacket {
     }
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

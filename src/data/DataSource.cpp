@@ -3,7 +3,7 @@
 #include "ClientDataSet.h"
 #include "DataLink.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 TDataSource::~TDataSource()
 {
@@ -40,4 +40,4 @@ bool relink(DataLink* link, TDataSource*& current, TDataSource* next)
     return true;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class TClientDataSet;
 class DataLink;
@@ -46,4 +46,4 @@ private:
 // null) and stores `next`; false when `next` already is the current source.
 bool relink(DataLink* link, TDataSource*& current, TDataSource* next);
 
-} // namespace filbrac
+} // namespace filbrac::data

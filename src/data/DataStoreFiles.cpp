@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -293,4 +293,4 @@ std::string Tdm::dataFilePath(const std::string& fileName) const
     return dataFolder() + "/" + fileName;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

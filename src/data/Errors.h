@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // Base of every error the program raises on purpose.
 class Error : public std::runtime_error {
@@ -31,4 +31,4 @@ public:
     Abort() : Error("Operation aborted") {}
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

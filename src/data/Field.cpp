@@ -6,7 +6,7 @@
 #include "FormatSettings.h"
 #include "NumberText.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -154,4 +154,4 @@ void TField::FocusControl()
     m_dataSet.focusControl(this);
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class TClientDataSet;
 
@@ -92,4 +92,4 @@ public:
         : TField(ds, std::move(name), FieldKind::Float, 0, calculated) {}
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

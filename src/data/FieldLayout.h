@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // Raises an error naming the first field of `from` that does not stand, by
 // name, at the same position of `to`: only then does a copy by position put
@@ -22,4 +22,4 @@ inline void requireLeadingFields(const TClientDataSet& from, const TClientDataSe
     }
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // The file's bytes; raises the file error ("Impossible d'ouvrir le fichier")
 // when it cannot be read or is not a regular file.
@@ -14,4 +14,4 @@ std::string readFileBytes(const std::string& path);
 // and leaves the old file as it was when the write fails.
 void replaceFileBytes(const std::string& path, std::string_view bytes);
 
-} // namespace filbrac
+} // namespace filbrac::data

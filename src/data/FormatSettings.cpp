@@ -1,6 +1,6 @@
 #include "FormatSettings.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 FormatSettings& current()
@@ -28,4 +28,4 @@ FormatSettings FormatSettings::english()
 const FormatSettings& formatSettings() { return current(); }
 void setFormatSettings(const FormatSettings& settings) { current() = settings; }
 
-} // namespace filbrac
+} // namespace filbrac::data

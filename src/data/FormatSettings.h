@@ -3,7 +3,7 @@
 // from the user's locale at start; tests pin French settings.
 #include <string>
 
-namespace filbrac {
+namespace filbrac::data {
 
 struct FormatSettings {
     char decimalSeparator = ',';       // ASCII only: ',' or '.'
@@ -24,4 +24,4 @@ struct FormatSettings {
 const FormatSettings& formatSettings();
 void setFormatSettings(const FormatSettings& settings);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -4,7 +4,7 @@
 
 #include <sys/mman.h>
 
-namespace filbrac {
+namespace filbrac::data {
 
 void preferHugePages(void* data, std::size_t size)
 {
@@ -20,4 +20,4 @@ void preferHugePages(void* data, std::size_t size)
 #endif
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

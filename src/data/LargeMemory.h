@@ -4,10 +4,10 @@
 // turns hundreds of page faults into one per 2 MiB.
 #include <cstddef>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // A hint for the whole 2 MiB stretches inside [data, data + size); small
 // buffers and systems without the hint are left as they are.
 void preferHugePages(void* data, std::size_t size);
 
-} // namespace filbrac
+} // namespace filbrac::data

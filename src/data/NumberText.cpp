@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -404,4 +404,4 @@ std::optional<double> parsePacketNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 struct FormatSettings;
 
 // General notation, at most 15 significant digits correctly rounded (2 -> "2",
@@ -52,4 +52,4 @@ std::string formatPacketNumber(double value);
 // nullopt when no digit comes before the first letter (the value is null).
 std::optional<double> parsePacketNumber(std::string_view text);
 
-} // namespace filbrac
+} // namespace filbrac::data

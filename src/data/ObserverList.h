@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 template <class T>
 class ObserverList {
@@ -71,4 +71,4 @@ private:
     Walk* m_walks = nullptr;
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

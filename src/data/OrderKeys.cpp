@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numeric>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // Overlapping loads (as wyhash reads a short tail) cover every byte of a text
 // of up to 16 bytes without a loop or a byte-by-byte copy.
@@ -87,4 +87,4 @@ std::vector<std::uint32_t> OrderKeys::ranks(std::uint32_t& rankCount) const
     return rank;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class OrderKeys {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<Entry> m_table = std::vector<Entry>(16);
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -467,4 +467,4 @@ DataPacket readBinaryPacket(std::string_view bytes)
     return dataPacket(readBinaryPacketStored(bytes));
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

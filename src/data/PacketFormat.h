@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 struct FieldTypeInfo {
     std::string_view xmlName;   // "string", "r8", ...
@@ -59,4 +59,4 @@ std::string writeXmlPacket(const PacketView& view);
 using XmlSink = std::function<void(std::string_view)>;
 void writeXmlPacket(const PacketView& view, const XmlSink& sink);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -3,7 +3,7 @@
 #include "Errors.h"
 #include "PacketFormat.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string_view embeddedPacket(std::string_view tableName)
     return {};
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // Recognises the form (binary signature or XML) and reads it.
 // Throws DatabaseError("Mismatch in datapacket.") or ("Invalid field type.").
@@ -18,4 +18,4 @@ std::string writeBinaryPacket(const DataPacket& packet);
 // The packets embedded in the program, with the tables' fields and no rows.
 std::string_view embeddedPacket(std::string_view tableName);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <limits>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -338,4 +338,4 @@ DataPacket readXmlPacket(std::string_view bytes)
     return dataPacket(readXmlPacketInPlace(copy));
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

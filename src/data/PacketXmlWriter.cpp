@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -718,4 +718,4 @@ std::string writeXmlPacket(const DataPacket& packet)
     return writeXmlPacket(PacketView{&stored.fields, &stored.changeLog, &stored.rows, false});
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

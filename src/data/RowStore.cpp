@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -183,7 +183,7 @@ bool RowStore::rowEquals(std::size_t slot, const Row& row) const
         const Value& v = row[c];
         switch (kind(slot, c)) {
         case Null:
-            if (!filbrac::isNull(v))
+            if (!filbrac::data::isNull(v))
                 return false;
             break;
         case Text: {
@@ -256,4 +256,4 @@ DataPacket dataPacket(const StoredPacket& stored)
     return packet;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class RowStore {
 public:
@@ -166,4 +166,4 @@ StoredPacket storedPacket(const DataPacket& packet);
 // Every slot with its status, as stored.
 DataPacket dataPacket(const StoredPacket& stored);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -1,6 +1,6 @@
 #include "SlotSequence.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 int SlotSequence::locate(int pos) const
 {
@@ -85,4 +85,4 @@ int SlotSequence::find(int slot) const
     return -1;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class SlotSequence {
 public:
@@ -57,4 +57,4 @@ private:
     mutable int m_lastBlock = 0;             // walks hit the same or the next block
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace fs = std::filesystem;
 
@@ -170,4 +170,4 @@ bool layStarterData(const std::string& dataFolder)
     return true;
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -3,7 +3,7 @@
 // an empty shopping list, written by the program's own packet writer.
 #include <string>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // Lays the starter Data folder at `dataFolder` (creating the folders above it)
 // when nothing exists at that path yet, and tells whether it did: user data
@@ -13,4 +13,4 @@ namespace filbrac {
 // the folder or a file cannot be written.
 bool layStarterData(const std::string& dataFolder);
 
-} // namespace filbrac
+} // namespace filbrac::data

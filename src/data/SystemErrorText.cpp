@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace filbrac {
+namespace filbrac::data {
 
 std::string systemErrorText(int error, bool folderMissing)
 {
@@ -44,4 +44,4 @@ std::string systemErrorText(int error, bool folderMissing)
     }
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -3,10 +3,10 @@
 // whatever the machine's language.
 #include <string>
 
-namespace filbrac {
+namespace filbrac::data {
 
 // `error` is an errno value; `folderMissing` tells a missing file from a
 // missing folder on the way to it (ENOENT covers both).
 std::string systemErrorText(int error, bool folderMissing = false);
 
-} // namespace filbrac
+} // namespace filbrac::data

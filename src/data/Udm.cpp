@@ -2,7 +2,7 @@
 
 #include "PacketIO.h"
 
-namespace filbrac {
+namespace filbrac::data {
 
 Tdm* dm = nullptr;
 
@@ -46,4 +46,4 @@ void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
     tcoursesPrix_Total->setAsFloat(tcoursesPrix->AsFloat() * tcoursesQte->AsFloat());
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class Tdm {
 public:
@@ -68,4 +68,4 @@ private:
 // The program's one data store, once built.
 extern Tdm* dm;
 
-} // namespace filbrac
+} // namespace filbrac::data

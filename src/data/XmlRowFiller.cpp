@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -94,4 +94,4 @@ void XmlRowFiller::storeOther(std::size_t column, std::string_view value, bool n
     }
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class XmlRowFiller {
 public:
@@ -80,4 +80,4 @@ private:
     std::size_t m_expected = 0;
 };
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -233,4 +233,4 @@ bool scanPlainRows(const char* begin, const char* end, bool utf8, XmlRowFiller& 
     return utf8 ? scanRows<true>(begin, end, filler) : scanRows<false>(begin, end, filler);
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

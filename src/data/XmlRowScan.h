@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 constexpr std::size_t kScanReadAhead = blocks::kSize;
 
@@ -25,4 +25,4 @@ std::size_t estimatedRowCount(std::string_view rows);
 // in the plain form (the filler may then hold part of the rows).
 bool scanPlainRows(const char* begin, const char* end, bool utf8, XmlRowFiller& filler);
 
-} // namespace filbrac
+} // namespace filbrac::data

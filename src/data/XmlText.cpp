@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace filbrac {
+namespace filbrac::data {
 
 namespace {
 
@@ -309,4 +309,4 @@ std::uint8_t XmlText::rowState(std::string_view raw) const
     return static_cast<std::uint8_t>(*n);
 }
 
-} // namespace filbrac
+} // namespace filbrac::data

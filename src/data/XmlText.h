@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace filbrac {
+namespace filbrac::data {
 
 class XmlText {
 public:
@@ -42,4 +42,4 @@ bool readPlainNumber(std::string_view text, double& value);
 // The unsigned decimal number that is the whole text, if it is one.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 
-} // namespace filbrac
+} // namespace filbrac::data

@@ -1,6 +1,6 @@
-#include "Errors.h"
-
 #include "PageFile.h"
+
+#include "Errors.h"
 
 #include "PreparedPages.h"
 
@@ -57,7 +57,7 @@ void savePageFile(const PreparedPages& pages, const QString& path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pageFileBytes(pages)) < 0 || !file.commit())
-        throw filbrac::FileError("Impossible de cr\u00e9er le fichier " + path.toStdString() + ". " + file.errorString().toStdString());
+        throw filbrac::data::FileError("Impossible de cr\u00e9er le fichier " + path.toStdString() + ". " + file.errorString().toStdString());
 }
 
 } // namespace filbrac::report

@@ -1,6 +1,6 @@
-#include "Errors.h"
-
 #include "PagePrinting.h"
+
+#include "Errors.h"
 
 #include "PagePainter.h"
 #include "PreparedPages.h"
@@ -84,18 +84,18 @@ void printPages(QPrinter& printer, const PreparedPages& pages, int currentPage)
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw filbrac::Error(reportTexts().printFailed.toStdString());
+        throw filbrac::data::Error(reportTexts().printFailed.toStdString());
     const double scale = printer.resolution() / designPixelsPerInch;
     const QRectF sheet(0, 0, pages.designSize.width() * scale, pages.designSize.height() * scale);
     bool first = true;
     for (int p : sequence) {
         if (!first && !printer.newPage())
-            throw filbrac::Error(reportTexts().printFailed.toStdString());
+            throw filbrac::data::Error(reportTexts().printFailed.toStdString());
         first = false;
         drawPage(painter, pages, p - 1, sheet);
     }
     if (!painter.end())
-        throw filbrac::Error(reportTexts().printFailed.toStdString());
+        throw filbrac::data::Error(reportTexts().printFailed.toStdString());
     // Ending the painter is where Qt hands the job to CUPS, ignoring the answer.
     if (toQueue)
         checkJobHandedOver(printer.printerName());

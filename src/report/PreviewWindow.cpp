@@ -1,7 +1,7 @@
+#include "PreviewWindow.h"
+
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
-
-#include "PreviewWindow.h"
 
 #include "PageFile.h"
 #include "PagePrinting.h"
@@ -91,7 +91,7 @@ PreviewWindow* PreviewWindow::open(std::shared_ptr<const PreparedPages> pages)
     QScreen* screen = QGuiApplication::primaryScreen();
     auto centre = [preview, screen] {
         if (screen)
-            filbrac::ui::centreOnScreen(preview, screen);
+            filbrac::widgets::centreOnScreen(preview, screen);
     };
     if (screen)
         preview->resize(preview->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
@@ -128,7 +128,7 @@ void PreviewWindow::createActions()
     };
     auto handled = [this, &action](const QString& text, const QList<QKeySequence>& keys, void (PreviewWindow::*handler)()) {
         QAction* a = action(text, keys);
-        connect(a, &QAction::triggered, this, filbrac::ui::guardedHandler(this, handler));
+        connect(a, &QAction::triggered, this, filbrac::widgets::guardedHandler(this, handler));
         return a;
     };
     m_first = handled(t.firstPage, {QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)}, &PreviewWindow::firstPage);
@@ -204,7 +204,7 @@ void PreviewWindow::createToolBar()
     m_findText->setPlaceholderText(t.find);
     m_findText->setMaximumWidth(200);
     bar->addWidget(m_findText);
-    auto findFromBox = [this] { filbrac::ui::guarded([this] { findNext(m_findText->text()); }); };
+    auto findFromBox = [this] { filbrac::widgets::guarded([this] { findNext(m_findText->text()); }); };
     connect(m_findText, &QLineEdit::returnPressed, this, findFromBox);
     connect(m_findNext, &QAction::triggered, this, findFromBox);
     connect(m_find, &QAction::triggered, this, [this] {
@@ -385,9 +385,9 @@ void PreviewWindow::save()
         const QString path = pageFilePath(dialog.selectedFiles().constFirst());
         m_lastSaveFolder = QFileInfo(path).absolutePath();
         if (QFileInfo::exists(path)
-            && filbrac::ui::messageDlg(reportTexts().saveTitle, reportTexts().replaceFile.arg(QDir::toNativeSeparators(path)),
-                                       {filbrac::ui::MsgButton::Yes, filbrac::ui::MsgButton::No})
-                   != filbrac::ui::MsgButton::Yes) {
+            && filbrac::widgets::messageDlg(reportTexts().saveTitle, reportTexts().replaceFile.arg(QDir::toNativeSeparators(path)),
+                                       {filbrac::widgets::MsgButton::Yes, filbrac::widgets::MsgButton::No})
+                   != filbrac::widgets::MsgButton::Yes) {
             dialog.selectFile(QFileInfo(path).fileName());
             continue;
         }
@@ -404,7 +404,7 @@ void PreviewWindow::saveTo(const QString& path)
 void PreviewWindow::print()
 {
     if (QPrinterInfo::availablePrinters().isEmpty())
-        filbrac::ui::messageDlg(reportTexts().print, reportTexts().noPrinter, {filbrac::ui::MsgButton::Ok});
+        filbrac::widgets::messageDlg(reportTexts().print, reportTexts().noPrinter, {filbrac::widgets::MsgButton::Ok});
     // The dialog names its PDF file after the document; the job title holds a
     // path and a colon, so the file gets a plain name. printTo() sets the title back.
     m_printer.setDocName(QStringLiteral("Liste de courses"));

@@ -1,6 +1,6 @@
-#include "Errors.h"
-
 #include "PrintQueue.h"
+
+#include "Errors.h"
 
 #include "ReportTexts.h"
 
@@ -71,7 +71,7 @@ QString lastCupsReason()
 
 [[noreturn]] void refuse(const QString& format, const QString& printerName, const QString& reason)
 {
-    throw filbrac::Error(format.arg(printerName, reason).toStdString());
+    throw filbrac::data::Error(format.arg(printerName, reason).toStdString());
 }
 
 } // namespace

@@ -45,7 +45,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
     setFixedWidth(320);
     adjustSize();
     setFixedSize(size());
-    filbrac::ui::centreOnScreen(this, QGuiApplication::primaryScreen());
+    filbrac::widgets::centreOnScreen(this, QGuiApplication::primaryScreen());
     m_cancel->setFocus();
 }
 

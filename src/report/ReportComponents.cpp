@@ -1,9 +1,9 @@
+#include "ReportComponents.h"
+
 #include "ClientDataSet.h"
 #include "DataSource.h"
 #include "Errors.h"
 #include "Field.h"
-
-#include "ReportComponents.h"
 
 #include "InputGuard.h"
 #include "PreviewWindow.h"
@@ -52,10 +52,10 @@ TRLDBText::TRLDBText(std::string name, TRLBand& band, int left, int top, int wid
 
 QString TRLDBText::text() const
 {
-    filbrac::TClientDataSet* table = DataSource ? DataSource->DataSet() : nullptr;
-    filbrac::TField* field = table ? table->FindField(DataField) : nullptr;
+    filbrac::data::TClientDataSet* table = DataSource ? DataSource->DataSet() : nullptr;
+    filbrac::data::TField* field = table ? table->FindField(DataField) : nullptr;
     if (!field)
-        throw filbrac::Error(m_name + ": Champ '" + DataField + "' introuvable");
+        throw filbrac::data::Error(m_name + ": Champ '" + DataField + "' introuvable");
     return QString::fromStdString(field->DisplayText());
 }
 
@@ -125,12 +125,12 @@ bool TRLReport::prepare()
     pages->font = Font;
     try {
         walk(*pages, progress);
-    } catch (const filbrac::Abort&) {
+    } catch (const filbrac::data::Abort&) {
         progress.finish();
         throw;
     } catch (const std::exception& e) {
         progress.finish();
-        throw filbrac::Error(m_name + ": Erreur durant la pr\u00e9paration du rapport\n"
+        throw filbrac::data::Error(m_name + ": Erreur durant la pr\u00e9paration du rapport\n"
                              + errorKind(typeid(e)).toStdString() + '(' + e.what() + ')');
     }
     progress.finish();
@@ -146,7 +146,7 @@ bool TRLReport::prepare()
 
 void TRLReport::walk(PreparedPages& pages, ProgressWindow& progress)
 {
-    filbrac::TClientDataSet* table = DataSource ? DataSource->DataSet() : nullptr;
+    filbrac::data::TClientDataSet* table = DataSource ? DataSource->DataSet() : nullptr;
     if (!table || !table->Active() || !Band)
         return;   // a closed table has no rows
     table->First();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 class TDataSource;
 }
 
@@ -31,7 +31,7 @@ public:
     TRLDBText(std::string name, TRLBand& band, int left, int top, int width, int height);
 
     const std::string& Name() const { return m_name; }
-    filbrac::TDataSource* DataSource = nullptr;
+    filbrac::data::TDataSource* DataSource = nullptr;
     std::string DataField;
     int Left, Top, Width, Height;   // design pixels from the band's top-left corner
 
@@ -66,7 +66,7 @@ public:
     TRLReport& operator=(const TRLReport&) = delete;
 
     const std::string& Name() const { return m_name; }
-    filbrac::TDataSource* DataSource = nullptr;
+    filbrac::data::TDataSource* DataSource = nullptr;
     QFont Font = reportFont(13);
     QSizeF PaperMillimetres{210.0, 297.0};   // A4
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;

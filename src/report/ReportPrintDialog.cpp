@@ -1,8 +1,8 @@
+#include "ReportPrintDialog.h"
+
 #include "Errors.h"
 
 #include "ErrorBox.h"
-
-#include "ReportPrintDialog.h"
 
 #include "PagePrinting.h"
 #include "ReportTexts.h"
@@ -23,7 +23,7 @@ enum PageSet { AllPages, OddPages, EvenPages };
 
 void refuse(const QString& message, QLineEdit* list)
 {
-    filbrac::ui::showError(std::make_exception_ptr(filbrac::Error(message.toStdString())));
+    filbrac::widgets::showError(std::make_exception_ptr(filbrac::data::Error(message.toStdString())));
     list->setFocus(Qt::OtherFocusReason);
     list->selectAll();
 }

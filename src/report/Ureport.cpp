@@ -1,6 +1,8 @@
+#include "Ureport.h"
+
 #include "Udm.h"
 
-#include "Ureport.h"
+namespace filbrac::report {
 
 Tfrmreport* frmreport = nullptr;
 
@@ -37,11 +39,13 @@ Tfrmreport::Tfrmreport(QWidget* parent) : QWidget(parent)
 
 Tfrmreport::~Tfrmreport() = default;
 
-void Tfrmreport::bindDataStore(filbrac::Tdm* store)
+void Tfrmreport::bindDataStore(filbrac::data::Tdm* store)
 {
     if (!store)
-        store = filbrac::dm;
+        store = filbrac::data::dm;
     RLReport1->DataSource = &store->dscourses;
     for (TRLDBText* text : {RLDBText1, RLDBText2, RLDBText3})
         text->DataSource = &store->dscourses;
 }
+
+} // namespace filbrac::report

@@ -7,9 +7,11 @@
 
 #include <memory>
 
-namespace filbrac {
+namespace filbrac::data {
 class Tdm;
 }
+
+namespace filbrac::report {
 
 class Tfrmreport : public QWidget {
     Q_OBJECT
@@ -18,7 +20,7 @@ public:
     ~Tfrmreport() override;
 
     // Binds the report and its texts to the list of `store` (dm when null).
-    void bindDataStore(filbrac::Tdm* store = nullptr);
+    void bindDataStore(filbrac::data::Tdm* store = nullptr);
 
     filbrac::report::TRLReport* RLReport1 = nullptr;
     filbrac::report::TRLBand* RLBand2 = nullptr;
@@ -33,3 +35,5 @@ private:
 };
 
 extern Tfrmreport* frmreport;
+
+} // namespace filbrac::report

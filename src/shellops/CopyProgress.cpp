@@ -69,14 +69,14 @@ void CopyProgress::showWindow(const QString& file)
     m_dialog->setAutoReset(false);
     m_dialog->setAutoClose(false);
     m_dialog->setRange(0, steps);
-    filbrac::ui::applyWindowLook(m_dialog.get());
+    filbrac::widgets::applyWindowLook(m_dialog.get());
     // The window takes its final size before it is shown: resized once
     // shown, it would leave a strip unpainted until the copy ends.
     m_dialog->setLabelText(labelText(file));
     m_dialog->setFixedSize(windowWidth, m_dialog->sizeHint().height());
     m_dialog->setAutoFillBackground(true);
     m_dialog->show();
-    filbrac::ui::centreOnScreen(m_dialog.get());
+    filbrac::widgets::centreOnScreen(m_dialog.get());
     m_dialog->repaint();
 }
 

@@ -35,11 +35,11 @@ struct Step {
 
 QString shown(const QString& path) { return QStringLiteral("\u00ab ") + QDir::toNativeSeparators(path) + QStringLiteral(" \u00bb"); }
 
-QString reason(int error) { return QString::fromStdString(filbrac::systemErrorText(error)); }
+QString reason(int error) { return QString::fromStdString(filbrac::data::systemErrorText(error)); }
 
 void showCopyError(const QString& text)
 {
-    filbrac::ui::messageDlg(copyErrorTitle, text, {filbrac::ui::MsgButton::Ok}, filbrac::ui::MsgIcon::Error);
+    filbrac::widgets::messageDlg(copyErrorTitle, text, {filbrac::widgets::MsgButton::Ok}, filbrac::widgets::MsgIcon::Error);
 }
 
 int report(const QString& text)

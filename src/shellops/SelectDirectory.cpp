@@ -76,7 +76,7 @@ QLabel* captionFor(QWidget* parent, const QString& caption, QWidget* buddy, QPoi
     label->move(at);
     label->adjustSize();
     label->setBuddy(buddy);
-    buddy->setAccessibleName(filbrac::ui::accessibleCaption(caption));
+    buddy->setAccessibleName(filbrac::widgets::accessibleCaption(caption));
     return label;
 }
 
@@ -97,7 +97,7 @@ FolderChooser::FolderChooser(const QString& startFolder, SelectDirOpts options, 
       m_options(options)
 {
     setWindowTitle(QStringLiteral("S\u00e9lectionner un r\u00e9pertoire"));
-    filbrac::ui::applyWindowLook(this);
+    filbrac::widgets::applyWindowLook(this);
     setFixedSize(424, 255);
 
     nameBox = new QLineEdit(this);
@@ -129,10 +129,10 @@ FolderChooser::FolderChooser(const QString& startFolder, SelectDirOpts options, 
     driveList->setGeometry(8, 224, 300, 24);
     captionFor(this, QStringLiteral("&Lecteurs :"), driveList, {8, 204});
 
-    okButton = filbrac::ui::makeButton(this, QStringLiteral("OK"), {320, 26, 96, 25});
+    okButton = filbrac::widgets::makeButton(this, QStringLiteral("OK"), {320, 26, 96, 25});
     okButton->setDefault(true);
-    cancelButton = filbrac::ui::makeButton(this, QStringLiteral("Annuler"), {320, 58, 96, 25});
-    helpButton = filbrac::ui::makeButton(this, QStringLiteral("&Aide"), {320, 90, 96, 25});
+    cancelButton = filbrac::widgets::makeButton(this, QStringLiteral("Annuler"), {320, 58, 96, 25});
+    helpButton = filbrac::widgets::makeButton(this, QStringLiteral("&Aide"), {320, 90, 96, 25});
     helpButton->setVisible(helpContext != 0);
     connect(okButton, &QPushButton::clicked, this, &FolderChooser::okClicked);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -155,7 +155,7 @@ FolderChooser::FolderChooser(const QString& startFolder, SelectDirOpts options, 
 void FolderChooser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    filbrac::ui::centreOnScreen(this);
+    filbrac::widgets::centreOnScreen(this);
 }
 
 void FolderChooser::fillDrives()
@@ -235,7 +235,7 @@ void FolderChooser::okClicked()
     const QString name = nameBox->text();
     const bool exists = !name.isEmpty() && QFileInfo(name).isDir();
     if (!exists && (m_options & sdPrompt)
-        && !filbrac::ui::confirm(QStringLiteral("Le r\u00e9pertoire sp\u00e9cifi\u00e9 n'existe pas. Voulez-vous le cr\u00e9er ?")))
+        && !filbrac::widgets::confirm(QStringLiteral("Le r\u00e9pertoire sp\u00e9cifi\u00e9 n'existe pas. Voulez-vous le cr\u00e9er ?")))
         return;
     accept();
 }
@@ -243,7 +243,7 @@ void FolderChooser::okClicked()
 void FolderChooser::helpClicked()
 {
     // No help is installed, so asking for any topic ends in the error box.
-    filbrac::ui::guarded([] { throw filbrac::Error("Aucune aide contextuelle n'est install\u00e9e"); });
+    filbrac::widgets::guarded([] { throw filbrac::data::Error("Aucune aide contextuelle n'est install\u00e9e"); });
 }
 
 bool SelectDirectory(QString& Directory, SelectDirOpts Options, int HelpCtx)
@@ -257,7 +257,7 @@ bool SelectDirectory(QString& Directory, SelectDirOpts Options, int HelpCtx)
     }
     if (Options & sdPerformCreate) {
         if (chosen.isEmpty())
-            throw filbrac::Error("Impossible de cr\u00e9er le r\u00e9pertoire");
+            throw filbrac::data::Error("Impossible de cr\u00e9er le r\u00e9pertoire");
         QDir().mkpath(chosen);   // a failure shows up when the folder is used
     }
     Directory = chosen;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace filbrac::widgets;
+
 namespace filbrac::ui {
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-inline QString programFolderOf(const filbrac::Tdm& store)
+inline QString programFolderOf(const filbrac::data::Tdm& store)
 {
     return QString::fromStdString(store.programFolder());
 }

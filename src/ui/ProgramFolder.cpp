@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+using namespace filbrac::widgets;
+
 namespace filbrac::ui {
 
 namespace {
@@ -50,7 +52,7 @@ std::string programFolderForData(const QString& executableFolder, const QString&
     if (!runsInstalled(executableFolder, installFolder))
         return withSeparator(executableFolder).toStdString();
     const std::string folder = userProgramFolder();
-    guarded([&] { filbrac::layStarterData(folder + "Data"); });
+    guarded([&] { filbrac::data::layStarterData(folder + "Data"); });
     return folder;
 }
 

@@ -1,7 +1,7 @@
+#include "Startup.h"
+
 #include "Collation.h"
 #include "Udm.h"
-
-#include "Startup.h"
 
 #include "Application.h"
 #include "DataFolderLock.h"
@@ -26,6 +26,9 @@
 
 #include <array>
 #include <vector>
+
+using namespace filbrac::report;
+using namespace filbrac::widgets;
 
 namespace filbrac::ui {
 
@@ -68,9 +71,9 @@ void focusFirstControl(QWidget& window)
 
 } // namespace
 
-filbrac::FormatSettings formatSettingsFor(const QLocale& locale)
+filbrac::data::FormatSettings formatSettingsFor(const QLocale& locale)
 {
-    filbrac::FormatSettings s;
+    filbrac::data::FormatSettings s;
     const QString point = locale.decimalPoint();
     s.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
     s.thousandSeparator = locale.groupSeparator().toStdString();
@@ -94,8 +97,8 @@ filbrac::FormatSettings formatSettingsFor(const QLocale& locale)
 
 void applyLocale(const QLocale& locale)
 {
-    filbrac::setFormatSettings(formatSettingsFor(locale));
-    filbrac::setCollationLocale(locale.name().toStdString());
+    filbrac::data::setFormatSettings(formatSettingsFor(locale));
+    filbrac::data::setCollationLocale(locale.name().toStdString());
 }
 
 void installQtTranslations(QApplication& app, const QLocale& locale)
@@ -173,14 +176,14 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     created("frmprincipal");
     guarded([] { frmprincipal->FormCreate(); });
 
-    filbrac::dm = new filbrac::Tdm(programFolder);
+    filbrac::data::dm = new filbrac::data::Tdm(programFolder);
     destroyers.push_back([] {
-        delete filbrac::dm;
-        filbrac::dm = nullptr;
+        delete filbrac::data::dm;
+        filbrac::data::dm = nullptr;
     });
     created("dm");
     guarded([] { frmprincipal->bindDataStore(); });
-    guarded([] { filbrac::dm->DataModuleCreate(showError); });
+    guarded([] { filbrac::data::dm->DataModuleCreate(showError); });
 
     createWindow(frmsauvegarde, frmprincipal, destroyers);
     created("frmsauvegarde");

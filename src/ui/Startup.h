@@ -17,7 +17,7 @@ namespace filbrac::ui {
 class FilbracApplication;
 
 // The engine's number settings as the locale writes numbers and amounts.
-filbrac::FormatSettings formatSettingsFor(const QLocale& locale);
+filbrac::data::FormatSettings formatSettingsFor(const QLocale& locale);
 // Hands the locale's number settings and collation to the engine.
 void applyLocale(const QLocale& locale);
 // Qt's own French texts (context menus, standard dialogs) under a French locale.

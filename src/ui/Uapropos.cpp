@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QPushButton>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
+
+namespace filbrac::ui {
 
 Tfrmapropos* frmapropos = nullptr;
 
@@ -90,3 +92,5 @@ void Tfrmapropos::keyPressEvent(QKeyEvent* event)
     }
     FixedDialog::keyPressEvent(event);
 }
+
+} // namespace filbrac::ui

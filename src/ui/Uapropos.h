@@ -7,7 +7,9 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-class Tfrmapropos : public FixedDialog {
+namespace filbrac::ui {
+
+class Tfrmapropos : public widgets::FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmapropos(QWidget* parent = nullptr);
@@ -34,3 +36,5 @@ protected:
 };
 
 extern Tfrmapropos* frmapropos;
+
+} // namespace filbrac::ui

@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
 using namespace filbrac::shellops;
+
+namespace filbrac::ui {
 
 Tfrmsauvegarde* frmsauvegarde = nullptr;
 
@@ -36,7 +38,7 @@ Tfrmsauvegarde::Tfrmsauvegarde(QWidget* parent) : FixedDialog(parent, {596, 128}
     connectGuarded(Button1, this, &Tfrmsauvegarde::Button1Click);
 }
 
-void Tfrmsauvegarde::bindDataStore(filbrac::Tdm* store)
+void Tfrmsauvegarde::bindDataStore(filbrac::data::Tdm* store)
 {
     m_dm = store;
 }
@@ -63,3 +65,5 @@ void Tfrmsauvegarde::Button1Click()
 {
     close();
 }
+
+} // namespace filbrac::ui

@@ -9,13 +9,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Tfrmsauvegarde : public FixedDialog {
+namespace filbrac::ui {
+
+class Tfrmsauvegarde : public widgets::FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmsauvegarde(QWidget* parent = nullptr);
 
     // Start-up binds the program's store; a test may pass its own.
-    void bindDataStore(filbrac::Tdm* store = filbrac::dm);
+    void bindDataStore(filbrac::data::Tdm* store = filbrac::data::dm);
 
     void BitBtn1Click();   // the folder chooser, from the program folder, into Edit1
     void Button2Click();   // closes the tables, copies the data folder, opens them again
@@ -28,7 +30,9 @@ public:
     QPushButton* Button1 = nullptr;
 
 private:
-    filbrac::Tdm* m_dm = nullptr;
+    filbrac::data::Tdm* m_dm = nullptr;
 };
 
 extern Tfrmsauvegarde* frmsauvegarde;
+
+} // namespace filbrac::ui

@@ -1,9 +1,9 @@
+#include "Uprincipal.h"
+
 #include "FieldLayout.h"
 #include "FormatSettings.h"
 #include "NumberText.h"
 #include "Udm.h"
-
-#include "Uprincipal.h"
 
 #include "Uapropos.h"
 #include "Uparametres.h"
@@ -34,8 +34,12 @@
 #include <limits>
 #include <variant>
 
-using filbrac::dm;
-using namespace filbrac::ui;
+using namespace filbrac::report;
+
+namespace filbrac::ui {
+
+using filbrac::data::dm;
+using namespace filbrac::widgets;
 
 Tfrmprincipal* frmprincipal = nullptr;
 
@@ -46,7 +50,7 @@ const QString reminderText = QStringLiteral("Inscrire la quantit\u00e9 avant d'e
 // Before the program ends: a table holding changes that no write has reached
 // (text still being typed included) is written or left on the user's word.
 // False when the user keeps the program running.
-bool writtenOrLeft(filbrac::TClientDataSet& table, const QString& question, const std::function<void()>& write)
+bool writtenOrLeft(filbrac::data::TClientDataSet& table, const QString& question, const std::function<void()>& write)
 {
     table.UpdateRecord();
     if (!table.HasUnwrittenChanges())
@@ -234,10 +238,10 @@ void Tfrmprincipal::FormShow()
 
 void Tfrmprincipal::Button3Click()
 {
-    filbrac::TClientDataSet& list = dm->tcourses;
-    const filbrac::TClientDataSet& products = dm->tproduits;
+    filbrac::data::TClientDataSet& list = dm->tcourses;
+    const filbrac::data::TClientDataSet& products = dm->tproduits;
     // By position and as text, once the products' fields are known to be the list's first ones.
-    filbrac::requireLeadingFields(products, list);
+    filbrac::data::requireLeadingFields(products, list);
     list.Append();
     const auto& from = products.Fields();
     const auto& to = list.Fields();
@@ -289,8 +293,8 @@ void Tfrmprincipal::Button12Click()
 
 void Tfrmprincipal::Button7Click()
 {
-    filbrac::TClientDataSet& list = dm->tcourses;
-    const filbrac::TField& lineTotal = *dm->tcoursesPrix_Total;
+    filbrac::data::TClientDataSet& list = dm->tcourses;
+    const filbrac::data::TField& lineTotal = *dm->tcoursesPrix_Total;
     list.First();
     // The lines are read by position rather than by stepping the cursor through
     // them: each step would repaint the bound grid, which on a long list costs
@@ -299,9 +303,9 @@ void Tfrmprincipal::Button7Click()
     __int128 sum = 0;
     const int lines = list.RecordCount();
     for (int row = 0; row < lines; ++row) {
-        const filbrac::Value total = list.valueAt(row, lineTotal);
+        const filbrac::data::Value total = list.valueAt(row, lineTotal);
         const double* value = std::get_if<double>(&total);
-        const auto amount = filbrac::currencyAmount(value ? *value : 0.0);
+        const auto amount = filbrac::data::currencyAmount(value ? *value : 0.0);
         if (!amount) {
             // No figure rather than a wrong one; the walk stops on the line at fault.
             setAutoSizeText(Label4, QString());
@@ -311,12 +315,12 @@ void Tfrmprincipal::Button7Click()
         sum += *amount;
     }
     list.Last();   // on the last line, end of table reached
-    const char separator = filbrac::formatSettings().decimalSeparator;
+    const char separator = filbrac::data::formatSettings().decimalSeparator;
     if (sum > std::numeric_limits<std::int64_t>::max() || sum < std::numeric_limits<std::int64_t>::min()) {
         setAutoSizeText(Label4, QString());
-        throw lineTotal.numberError(filbrac::formatGeneral(double(sum) / 10000.0, separator));
+        throw lineTotal.numberError(filbrac::data::formatGeneral(double(sum) / 10000.0, separator));
     }
-    const std::string text = filbrac::formatHashZeroPointZeroZero(double(std::int64_t(sum)) / 10000.0, separator);
+    const std::string text = filbrac::data::formatHashZeroPointZeroZero(double(std::int64_t(sum)) / 10000.0, separator);
     setAutoSizeText(Label4, QString::fromStdString(text) + QStringLiteral(" \u20ac"));
 }
 
@@ -398,3 +402,5 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     QCoreApplication::quit();
 }
+
+} // namespace filbrac::ui

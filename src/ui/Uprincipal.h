@@ -8,13 +8,15 @@ class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class TilePanel;
-class WrappedButton;
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 class TDBGrid;
 class TDBLookupComboBox;
+class TilePanel;
+class WrappedButton;
 }
+
+namespace filbrac::ui {
 
 class Tfrmprincipal : public QWidget {
     Q_OBJECT
@@ -56,21 +58,21 @@ public:
     // The controls, named as the window's design names them.
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;
-    filbrac::ui::TDBLookupComboBox* DBLookupComboBox1 = nullptr;
+    widgets::TDBLookupComboBox* DBLookupComboBox1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QLabel* Label2 = nullptr;
-    TilePanel* Panel1 = nullptr;
-    filbrac::ui::TDBGrid* DBGrid2 = nullptr;
-    WrappedButton* Button3 = nullptr;
-    TilePanel* Panel3 = nullptr;
+    widgets::TilePanel* Panel1 = nullptr;
+    widgets::TDBGrid* DBGrid2 = nullptr;
+    widgets::WrappedButton* Button3 = nullptr;
+    widgets::TilePanel* Panel3 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     QLabel* Image1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* Label6 = nullptr;
-    TilePanel* Panel4 = nullptr;
-    filbrac::ui::TDBGrid* DBGrid1 = nullptr;
+    widgets::TilePanel* Panel4 = nullptr;
+    widgets::TDBGrid* DBGrid1 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
     QPushButton* Button7 = nullptr;
@@ -78,10 +80,10 @@ public:
     QPushButton* Button5 = nullptr;
     QPushButton* Button6 = nullptr;
     QPushButton* Button12 = nullptr;
-    TilePanel* Panel2 = nullptr;
+    widgets::TilePanel* Panel2 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button9 = nullptr;
-    TilePanel* Panel5 = nullptr;
+    widgets::TilePanel* Panel5 = nullptr;
     QPushButton* Button10 = nullptr;
     QPushButton* Button11 = nullptr;
     QLabel* Image2 = nullptr;
@@ -101,3 +103,5 @@ private:
 };
 
 extern Tfrmprincipal* frmprincipal;
+
+} // namespace filbrac::ui

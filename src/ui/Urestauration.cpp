@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
 using namespace filbrac::shellops;
+
+namespace filbrac::ui {
 
 Tfrmrestauration* frmrestauration = nullptr;
 
@@ -40,7 +42,7 @@ Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent, {597, 
     connectGuarded(Button1, this, &Tfrmrestauration::Button1Click);
 }
 
-void Tfrmrestauration::bindDataStore(filbrac::Tdm* store)
+void Tfrmrestauration::bindDataStore(filbrac::data::Tdm* store)
 {
     m_dm = store;
 }
@@ -87,3 +89,5 @@ void Tfrmrestauration::closeEvent(QCloseEvent* event)
         guarded([this] { FormClose(); });
     FixedDialog::closeEvent(event);
 }
+
+} // namespace filbrac::ui

@@ -11,13 +11,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Tfrmrestauration : public FixedDialog {
+namespace filbrac::ui {
+
+class Tfrmrestauration : public widgets::FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmrestauration(QWidget* parent = nullptr);
 
     // Start-up binds the program's store; a test may pass its own.
-    void bindDataStore(filbrac::Tdm* store = filbrac::dm);
+    void bindDataStore(filbrac::data::Tdm* store = filbrac::data::dm);
 
     void BitBtn1Click();   // the folder chooser, from the program folder, into Edit1
     // Closes the tables, copies Edit1's folder into the program folder, then
@@ -42,7 +44,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    filbrac::Tdm* m_dm = nullptr;
+    filbrac::data::Tdm* m_dm = nullptr;
 };
 
 extern Tfrmrestauration* frmrestauration;
+
+} // namespace filbrac::ui

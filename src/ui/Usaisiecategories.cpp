@@ -1,6 +1,6 @@
-#include "Udm.h"
-
 #include "Usaisiecategories.h"
+
+#include "Udm.h"
 
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-using filbrac::dm;
-using namespace filbrac::ui;
+namespace filbrac::ui {
+
+using filbrac::data::dm;
+using namespace filbrac::widgets;
 
 Tfrmsaisiecategories* frmsaisiecategories = nullptr;
 
@@ -107,3 +109,5 @@ void Tfrmsaisiecategories::Button1Click()
     dm->tcategories.SaveToFile(dm->dataFilePath("Categories.xml"));
     close();
 }
+
+} // namespace filbrac::ui

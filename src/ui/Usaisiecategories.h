@@ -6,14 +6,16 @@
 
 class QLabel;
 class QPushButton;
-class TilePanel;
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 class TDBEdit;
 class TDBGrid;
+class TilePanel;
 }
 
-class Tfrmsaisiecategories : public FixedDialog {
+namespace filbrac::ui {
+
+class Tfrmsaisiecategories : public widgets::FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmsaisiecategories(QWidget* parent = nullptr);
@@ -30,9 +32,9 @@ public:
 
     // The controls, named as the window's design names them.
     QLabel* Label1 = nullptr;
-    filbrac::ui::TDBEdit* DBEdit1 = nullptr;
-    filbrac::ui::TDBGrid* DBGrid1 = nullptr;
-    TilePanel* Panel1 = nullptr;
+    widgets::TDBEdit* DBEdit1 = nullptr;
+    widgets::TDBGrid* DBGrid1 = nullptr;
+    widgets::TilePanel* Panel1 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
@@ -46,3 +48,5 @@ protected:
 };
 
 extern Tfrmsaisiecategories* frmsaisiecategories;
+
+} // namespace filbrac::ui

@@ -1,6 +1,6 @@
-#include "Udm.h"
-
 #include "Usaisieproduits.h"
+
+#include "Udm.h"
 
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-using filbrac::dm;
-using namespace filbrac::ui;
+namespace filbrac::ui {
+
+using filbrac::data::dm;
+using namespace filbrac::widgets;
 
 Tfrmsaisieproduits* frmsaisieproduits = nullptr;
 
@@ -138,3 +140,5 @@ void Tfrmsaisieproduits::Button1Click()
     dm->tproduits.SaveToFile(dm->dataFilePath("Produits.xml"));
     close();
 }
+
+} // namespace filbrac::ui

@@ -6,15 +6,17 @@
 
 class QLabel;
 class QPushButton;
-class TilePanel;
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 class TDBEdit;
 class TDBGrid;
 class TDBLookupComboBox;
+class TilePanel;
 }
 
-class Tfrmsaisieproduits : public FixedDialog {
+namespace filbrac::ui {
+
+class Tfrmsaisieproduits : public widgets::FixedDialog {
     Q_OBJECT
 public:
     explicit Tfrmsaisieproduits(QWidget* parent = nullptr);
@@ -34,11 +36,11 @@ public:
     QLabel* Label3 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    filbrac::ui::TDBLookupComboBox* DBLookupComboBox1 = nullptr;
-    filbrac::ui::TDBEdit* DBEdit2 = nullptr;
-    filbrac::ui::TDBEdit* DBEdit1 = nullptr;
-    filbrac::ui::TDBGrid* DBGrid1 = nullptr;
-    TilePanel* Panel1 = nullptr;
+    widgets::TDBLookupComboBox* DBLookupComboBox1 = nullptr;
+    widgets::TDBEdit* DBEdit2 = nullptr;
+    widgets::TDBEdit* DBEdit1 = nullptr;
+    widgets::TDBGrid* DBGrid1 = nullptr;
+    widgets::TilePanel* Panel1 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
@@ -56,3 +58,5 @@ private:
 };
 
 extern Tfrmsaisieproduits* frmsaisieproduits;
+
+} // namespace filbrac::ui

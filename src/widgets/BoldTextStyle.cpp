@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 namespace {
 
@@ -71,4 +71,4 @@ void useBoldTextStyle()
         QApplication::setStyle(new BoldTextStyle);
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

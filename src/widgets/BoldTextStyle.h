@@ -10,7 +10,7 @@
 
 class QFont;
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 class BoldTextStyle : public QProxyStyle {
     Q_OBJECT
@@ -28,4 +28,4 @@ bool needsSyntheticBold(const QFont& font);
 // Makes BoldTextStyle the application's style, once; later calls do nothing.
 void useBoldTextStyle();
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

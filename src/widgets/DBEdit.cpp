@@ -1,7 +1,8 @@
+#include "DBEdit.h"
+
 #include "ClientDataSet.h"
 #include "DataSource.h"
 #include "Field.h"
-#include "DBEdit.h"
 
 #include "ErrorBox.h"
 
@@ -9,9 +10,9 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
-using filbrac::DataSetState;
+using filbrac::data::DataSetState;
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -27,12 +28,12 @@ TDBEdit::~TDBEdit()
     // ~QWidget gives the focus away and Qt tells of it before it drops this
     // box's connections, when the box is no more than a QWidget.
     disconnect(m_focusWatch);
-    filbrac::relink(this, m_source, nullptr);
+    filbrac::data::relink(this, m_source, nullptr);
 }
 
-void TDBEdit::setDataSource(filbrac::TDataSource* source)
+void TDBEdit::setDataSource(filbrac::data::TDataSource* source)
 {
-    if (!filbrac::relink(this, m_source, source))
+    if (!filbrac::data::relink(this, m_source, source))
         return;
     loadText();
 }
@@ -43,12 +44,12 @@ void TDBEdit::setDataField(const QString& fieldName)
     loadText();
 }
 
-filbrac::TClientDataSet* TDBEdit::dataSet() const
+filbrac::data::TClientDataSet* TDBEdit::dataSet() const
 {
     return m_source ? m_source->DataSet() : nullptr;
 }
 
-filbrac::TField* TDBEdit::field() const
+filbrac::data::TField* TDBEdit::field() const
 {
     const auto* ds = dataSet();
     return ds && !m_fieldName.isEmpty() ? ds->FindField(m_fieldName.toStdString()) : nullptr;
@@ -59,7 +60,7 @@ void TDBEdit::loadText()
     QScopedValueRollback loading(m_loading, true);
     const auto* ds = dataSet();
     const auto* f = field();
-    setMaxLength(f && f->Kind() == filbrac::FieldKind::String && f->Size() > 0 ? f->Size() : 32767);
+    setMaxLength(f && f->Kind() == filbrac::data::FieldKind::String && f->Size() > 0 ? f->Size() : 32767);
     QString text;
     if (f && ds->Active() && ds->RecNo() >= 0)
         text = QString::fromStdString(hasFocus() ? f->EditText() : f->DisplayText());
@@ -69,8 +70,8 @@ void TDBEdit::loadText()
 
 bool TDBEdit::startEdit()
 {
-    filbrac::TClientDataSet* ds = dataSet();
-    const filbrac::TField* f = field();
+    filbrac::data::TClientDataSet* ds = dataSet();
+    const filbrac::data::TField* f = field();
     if (!ds || !f || !ds->Active() || f->Calculated())
         return false;
     if (ds->State() == DataSetState::dsEdit || ds->State() == DataSetState::dsInsert)
@@ -106,7 +107,7 @@ void TDBEdit::keyPressEvent(QKeyEvent* e)
     }
     const QString text = e->text();
     if (!mods && !text.isEmpty() && text.front().isPrint()) {
-        const filbrac::TField* f = field();
+        const filbrac::data::TField* f = field();
         const auto ucs4 = text.toUcs4();
         if (f && !ucs4.isEmpty() && !f->isValidChar(char32_t(ucs4.front()))) {
             QApplication::beep();
@@ -169,7 +170,7 @@ void TDBEdit::dataSetScrolled(int)
         loadText();
 }
 
-void TDBEdit::recordChanged(filbrac::TField* changed)
+void TDBEdit::recordChanged(filbrac::data::TField* changed)
 {
     if (!m_startingEdit && (!changed || changed == field()))
         loadText();
@@ -191,7 +192,7 @@ void TDBEdit::updateData()
 {
     if (!m_modified)
         return;
-    if (filbrac::TField* f = field())
+    if (filbrac::data::TField* f = field())
         f->setAsString(text().toStdString());
     m_modified = false;
 }
@@ -202,7 +203,7 @@ void TDBEdit::dataSourceDestroyed()
     loadText();
 }
 
-void TDBEdit::focusControl(filbrac::TField* target, bool& handled)
+void TDBEdit::focusControl(filbrac::data::TField* target, bool& handled)
 {
     if (handled || !target || target != field() || !isVisible() || !isEnabled())
         return;
@@ -210,4 +211,4 @@ void TDBEdit::focusControl(filbrac::TField* target, bool& handled)
     handled = true;
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

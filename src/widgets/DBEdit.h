@@ -8,27 +8,27 @@
 #include <QLineEdit>
 #include <QString>
 
-namespace filbrac {
+namespace filbrac::data {
 class TDataSource;
 class TClientDataSet;
 class TField;
 }
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
-class TDBEdit : public QLineEdit, private filbrac::DataLink {
+class TDBEdit : public QLineEdit, private filbrac::data::DataLink {
     Q_OBJECT
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
     ~TDBEdit() override;
 
     // The link of the table (nullptr unbinds) and the name of the field shown.
-    void setDataSource(filbrac::TDataSource* source);
-    filbrac::TDataSource* dataSource() const { return m_source; }
+    void setDataSource(filbrac::data::TDataSource* source);
+    filbrac::data::TDataSource* dataSource() const { return m_source; }
     void setDataField(const QString& fieldName);
     QString dataField() const { return m_fieldName; }
     // The bound field object, or nullptr (no table, no such field).
-    filbrac::TField* field() const;
+    filbrac::data::TField* field() const;
 
     // Whether the text was typed since it was last loaded or written.
     bool isTextModified() const { return m_modified; }
@@ -43,14 +43,14 @@ private:
     // DataLink
     void dataSetChanged() override;
     void dataSetScrolled(int distance) override;
-    void recordChanged(filbrac::TField* field) override;
+    void recordChanged(filbrac::data::TField* field) override;
     void editingChanged() override;
     void activeChanged() override;
     void updateData() override;
-    void focusControl(filbrac::TField* field, bool& handled) override;
+    void focusControl(filbrac::data::TField* field, bool& handled) override;
     void dataSourceDestroyed() override;
 
-    filbrac::TClientDataSet* dataSet() const;
+    filbrac::data::TClientDataSet* dataSet() const;
     void loadText();
     // Puts the table into editing before a change; false when it refused.
     bool startEdit();
@@ -58,7 +58,7 @@ private:
     // The focus moved from the box to another control of its window.
     void leaveBox();
 
-    filbrac::TDataSource* m_source = nullptr;
+    filbrac::data::TDataSource* m_source = nullptr;
     QMetaObject::Connection m_focusWatch;
     QString m_fieldName;
     bool m_modified = false;
@@ -66,4 +66,4 @@ private:
     bool m_loading = false;
 };
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -1,7 +1,8 @@
+#include "DBGrid.h"
+
 #include "ClientDataSet.h"
 #include "DataSource.h"
 #include "Field.h"
-#include "DBGrid.h"
 
 #include "DataSetModel.h"
 #include "ErrorBox.h"
@@ -15,17 +16,17 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
-using filbrac::DataSetState;
+using filbrac::data::DataSetState;
 
 namespace {
 
-Qt::Alignment toQt(filbrac::Alignment a)
+Qt::Alignment toQt(filbrac::data::Alignment a)
 {
     switch (a) {
-    case filbrac::Alignment::Right: return Qt::AlignRight;
-    case filbrac::Alignment::Center: return Qt::AlignHCenter;
+    case filbrac::data::Alignment::Right: return Qt::AlignRight;
+    case filbrac::data::Alignment::Center: return Qt::AlignHCenter;
     default: return Qt::AlignLeft;
     }
 }
@@ -152,21 +153,21 @@ TDBGrid::~TDBGrid()
     // ~QWidget gives the focus away and Qt tells of it before it drops this
     // grid's connections, when the grid is no more than a QWidget.
     disconnect(m_focusWatch);
-    filbrac::relink(this, m_source, nullptr);
+    filbrac::data::relink(this, m_source, nullptr);
 }
 
 // --- configuration -------------------------------------------------------
 
-void TDBGrid::setDataSource(filbrac::TDataSource* source)
+void TDBGrid::setDataSource(filbrac::data::TDataSource* source)
 {
     if (source == m_source)
         return;
     closeEditor();
-    filbrac::relink(this, m_source, source);
+    filbrac::data::relink(this, m_source, source);
     rebuildColumns();
 }
 
-filbrac::TClientDataSet* TDBGrid::dataSet() const
+filbrac::data::TClientDataSet* TDBGrid::dataSet() const
 {
     return m_source ? m_source->DataSet() : nullptr;
 }
@@ -195,9 +196,9 @@ void TDBGrid::setBorder(bool visible)
 
 void TDBGrid::rebuildColumns()
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     std::vector<DataSetModel::Column> columns;
-    auto columnFor = [](filbrac::TField* field, const TColumn& setting) {
+    auto columnFor = [](filbrac::data::TField* field, const TColumn& setting) {
         DataSetModel::Column c;
         c.field = field;
         c.title = !setting.titleCaption.isEmpty() ? setting.titleCaption
@@ -215,7 +216,7 @@ void TDBGrid::rebuildColumns()
     };
     if (ds) {
         if (m_columns.isEmpty()) {
-            for (filbrac::TField* field : ds->Fields())
+            for (filbrac::data::TField* field : ds->Fields())
                 columns.push_back(columnFor(field, TColumn{}));
         } else {
             for (const TColumn& setting : m_columns)
@@ -291,13 +292,13 @@ void TDBGrid::setSelectedIndex(int column)
     syncCurrent();
 }
 
-filbrac::TField* TDBGrid::selectedField() const
+filbrac::data::TField* TDBGrid::selectedField() const
 {
     const auto& columns = m_model->modelColumns();
     return m_col >= 0 && m_col < int(columns.size()) ? columns[std::size_t(m_col)].field : nullptr;
 }
 
-bool TDBGrid::setSelectedField(filbrac::TField* field)
+bool TDBGrid::setSelectedField(filbrac::data::TField* field)
 {
     const int column = m_model->columnOf(field);
     if (column < 0)
@@ -366,7 +367,7 @@ bool TDBGrid::isEditable(int column) const
     const auto& columns = m_model->modelColumns();
     if (!(m_options & dgEditing) || column < 0 || column >= int(columns.size()))
         return false;
-    const filbrac::TField* field = columns[std::size_t(column)].field;
+    const filbrac::data::TField* field = columns[std::size_t(column)].field;
     return field && !field->Calculated();
 }
 
@@ -383,7 +384,7 @@ bool TDBGrid::rowUntouched() const
 
 void TDBGrid::startEdit()
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (!ds || tableEditing())
         return;
     QScopedValueRollback keep(m_startingEdit, true);
@@ -392,11 +393,11 @@ void TDBGrid::startEdit()
 
 void TDBGrid::openEditor(const QString& text, bool modified)
 {
-    const filbrac::TField* field = selectedField();
+    const filbrac::data::TField* field = selectedField();
     const auto& column = m_model->modelColumns()[std::size_t(m_col)];
     m_editorOpen = true;
     m_editorModified = modified;
-    m_editor->setMaxLength(field && field->Kind() == filbrac::FieldKind::String && field->Size() > 0
+    m_editor->setMaxLength(field && field->Kind() == filbrac::data::FieldKind::String && field->Size() > 0
                                ? field->Size()
                                : 32767);
     m_editor->setFont(column.font ? *column.font : font());
@@ -439,12 +440,12 @@ void TDBGrid::writeEditor()
 {
     if (!m_editorOpen || !m_editorModified)
         return;
-    if (filbrac::TField* field = selectedField())
+    if (filbrac::data::TField* field = selectedField())
         field->setAsString(m_editor->text().toStdString());
     m_editorModified = false;
 }
 
-static QString fieldEditText(const filbrac::TClientDataSet* ds, const filbrac::TField* field)
+static QString fieldEditText(const filbrac::data::TClientDataSet* ds, const filbrac::data::TField* field)
 {
     if (!ds || !field || !ds->Active() || ds->RecNo() < 0)
         return QString();
@@ -453,7 +454,7 @@ static QString fieldEditText(const filbrac::TClientDataSet* ds, const filbrac::T
 
 void TDBGrid::typeChar(const QString& text)
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (!ds || !ds->Active() || !isEditable(m_col))
         return;
     if (!text.isEmpty() && !selectedField()->isValidChar(firstCodePoint(text))) {
@@ -464,7 +465,7 @@ void TDBGrid::typeChar(const QString& text)
     openEditor(text, true);
 }
 
-bool TDBGrid::editField(filbrac::TField* field)
+bool TDBGrid::editField(filbrac::data::TField* field)
 {
     const int column = m_model->columnOf(field);
     if (!isVisible() || !isEnabled() || !isEditable(column))
@@ -488,14 +489,14 @@ int TDBGrid::pageRows() const
 
 void TDBGrid::moveRows(int distance)
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (ds && ds->Active())
         ds->MoveBy(distance);
 }
 
 void TDBGrid::nextRow()
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (!ds || !ds->Active())
         return;
     const int last = ds->displayRowCount() - 1;
@@ -517,7 +518,7 @@ void TDBGrid::nextRow()
 
 void TDBGrid::priorRow()
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (!ds || !ds->Active())
         return;
     const int last = ds->displayRowCount() - 1;
@@ -558,7 +559,7 @@ void TDBGrid::moveColumn(bool forward)
             setColumnInRow(titles->logicalIndex(visual - 1));
             return;
         }
-        const filbrac::TClientDataSet* ds = dataSet();
+        const filbrac::data::TClientDataSet* ds = dataSet();
         if (!ds || !ds->Active() || ds->RecNo() <= 0)
             return;
         priorRow();
@@ -568,7 +569,7 @@ void TDBGrid::moveColumn(bool forward)
 
 void TDBGrid::deleteRow()
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (!ds || !ds->Active() || ds->displayRowCount() == 0)
         return;
     if ((m_options & dgConfirmDelete) && !confirmDelete())
@@ -579,7 +580,7 @@ void TDBGrid::deleteRow()
 
 void TDBGrid::cancelKey()
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (m_editorOpen && m_editorModified) {
         m_editor->setText(fieldEditText(ds, selectedField()));
         m_editorModified = false;
@@ -593,7 +594,7 @@ void TDBGrid::cancelKey()
 
 void TDBGrid::clickCell(const QModelIndex& index)
 {
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     if (!index.isValid() || !ds || !ds->Active())
         return;
     if (index.row() != ds->RecNo())
@@ -606,7 +607,7 @@ bool TDBGrid::handleKey(QKeyEvent* e, bool fromEditor)
 {
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool ctrl = mods & Qt::ControlModifier;
-    filbrac::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = dataSet();
     switch (e->key()) {
     case Qt::Key_Up:
         priorRow();
@@ -807,7 +808,7 @@ void TDBGrid::leaveGrid()
         return;
     QScopedValueRollback busy(m_inLeave, true);
     try {
-        filbrac::TClientDataSet* ds = dataSet();
+        filbrac::data::TClientDataSet* ds = dataSet();
         if (!ds || !ds->Active()) {
             closeEditor();
             return;
@@ -853,7 +854,7 @@ void TDBGrid::dataSetScrolled(int)
     updateRow(m_shownRow);
 }
 
-void TDBGrid::recordChanged(filbrac::TField* field)
+void TDBGrid::recordChanged(filbrac::data::TField* field)
 {
     m_model->refreshRow(m_model->currentRow());
     if (m_editorOpen && !m_editorModified && (!field || field == selectedField()))
@@ -880,7 +881,7 @@ void TDBGrid::updateData()
     writeEditor();
 }
 
-void TDBGrid::focusControl(filbrac::TField* field, bool& handled)
+void TDBGrid::focusControl(filbrac::data::TField* field, bool& handled)
 {
     if (!handled && editField(field))
         handled = true;
@@ -893,4 +894,4 @@ void TDBGrid::dataSourceDestroyed()
     rebuildColumns();
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -19,13 +19,13 @@
 
 class QLineEdit;
 
-namespace filbrac {
+namespace filbrac::data {
 class TDataSource;
 class TClientDataSet;
 class TField;
 }
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 class DataSetModel;
 class GridEditor;
@@ -58,16 +58,16 @@ struct TColumn {
     std::optional<QColor> color;                   // unset: the palette's text colour
 };
 
-class TDBGrid : public QTableView, private filbrac::DataLink {
+class TDBGrid : public QTableView, private filbrac::data::DataLink {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
     // Binds the grid to a link (nullptr unbinds); the grid shows its table.
-    void setDataSource(filbrac::TDataSource* source);
-    filbrac::TDataSource* dataSource() const { return m_source; }
-    filbrac::TClientDataSet* dataSet() const;
+    void setDataSource(filbrac::data::TDataSource* source);
+    filbrac::data::TDataSource* dataSource() const { return m_source; }
+    filbrac::data::TClientDataSet* dataSet() const;
 
     void setOptions(TGridOptions options);
     TGridOptions options() const { return m_options; }
@@ -86,14 +86,14 @@ public:
     int selectedIndex() const { return m_col; }
     void setSelectedIndex(int column);
     // The field of the current column, or nullptr.
-    filbrac::TField* selectedField() const;
+    filbrac::data::TField* selectedField() const;
     // Makes the column showing `field` current; false when no column shows it.
-    bool setSelectedField(filbrac::TField* field);
+    bool setSelectedField(filbrac::data::TField* field);
 
     // Takes the focus, makes the column of `field` current and opens its editor
     // on the field's current edit text. False when the grid cannot (field not
     // shown, calculated, grid hidden, disabled or not editable).
-    bool editField(filbrac::TField* field);
+    bool editField(filbrac::data::TField* field);
 
     // The in-place editor: whether it is open, and its text.
     bool editorMode() const;
@@ -122,11 +122,11 @@ private:
     // DataLink
     void dataSetChanged() override;
     void dataSetScrolled(int distance) override;
-    void recordChanged(filbrac::TField* field) override;
+    void recordChanged(filbrac::data::TField* field) override;
     void editingChanged() override;
     void activeChanged() override;
     void updateData() override;
-    void focusControl(filbrac::TField* field, bool& handled) override;
+    void focusControl(filbrac::data::TField* field, bool& handled) override;
     void dataSourceDestroyed() override;
 
     // Key handling shared by the grid and its editor; true when consumed.
@@ -166,7 +166,7 @@ private:
     void clickCell(const QModelIndex& index);
     int pageRows() const;
 
-    filbrac::TDataSource* m_source = nullptr;
+    filbrac::data::TDataSource* m_source = nullptr;
     DataSetModel* m_model = nullptr;
     GridEditor* m_editor = nullptr;
     TGridOptions m_options = TGridOptions(dgTitles) | dgIndicator | dgColumnResize | dgColLines
@@ -185,6 +185,6 @@ private:
     QElapsedTimer m_lastFollow;
 };
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(filbrac::ui::TGridOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(filbrac::widgets::TGridOptions)

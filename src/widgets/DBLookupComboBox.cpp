@@ -1,7 +1,8 @@
+#include "DBLookupComboBox.h"
+
 #include "ClientDataSet.h"
 #include "DataSource.h"
 #include "Field.h"
-#include "DBLookupComboBox.h"
 
 #include "ErrorBox.h"
 
@@ -15,7 +16,7 @@
 #include <chrono>
 #include <utility>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 namespace {
 
@@ -57,12 +58,12 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
 
 TDBLookupComboBox::~TDBLookupComboBox()
 {
-    filbrac::relink(this, m_source, nullptr);
+    filbrac::data::relink(this, m_source, nullptr);
 }
 
-void TDBLookupComboBox::setListSource(filbrac::TDataSource* source)
+void TDBLookupComboBox::setListSource(filbrac::data::TDataSource* source)
 {
-    if (!filbrac::relink(this, m_source, source))
+    if (!filbrac::data::relink(this, m_source, source))
         return;
     const auto* ds = dataSet();
     m_wasActive = ds && ds->Active();
@@ -90,18 +91,18 @@ void TDBLookupComboBox::setSearchClock(Clock clock)
     m_clock = std::move(clock);
 }
 
-filbrac::TClientDataSet* TDBLookupComboBox::dataSet() const
+filbrac::data::TClientDataSet* TDBLookupComboBox::dataSet() const
 {
     return m_source ? m_source->DataSet() : nullptr;
 }
 
-filbrac::TField* TDBLookupComboBox::keyFieldObject() const
+filbrac::data::TField* TDBLookupComboBox::keyFieldObject() const
 {
     const auto* ds = dataSet();
     return ds ? ds->FindField((m_keyField.isEmpty() ? m_listField : m_keyField).toStdString()) : nullptr;
 }
 
-filbrac::TField* TDBLookupComboBox::listFieldObject() const
+filbrac::data::TField* TDBLookupComboBox::listFieldObject() const
 {
     const auto* ds = dataSet();
     return ds ? ds->FindField((m_listField.isEmpty() ? m_keyField : m_listField).toStdString()) : nullptr;
@@ -144,8 +145,8 @@ void TDBLookupComboBox::refreshItems(const std::vector<Entry>& list)
 
 bool TDBLookupComboBox::locate(const QString& key)
 {
-    filbrac::TClientDataSet* ds = dataSet();
-    const filbrac::TField* keyField = keyFieldObject();
+    filbrac::data::TClientDataSet* ds = dataSet();
+    const filbrac::data::TField* keyField = keyFieldObject();
     if (!ds || !ds->Active() || !keyField)
         return false;
     QScopedValueRollback moving(m_moving, true);
@@ -328,7 +329,7 @@ void TDBLookupComboBox::tableReported()
 
 void TDBLookupComboBox::dataSetChanged() { tableReported(); }
 void TDBLookupComboBox::dataSetScrolled(int) { tableReported(); }
-void TDBLookupComboBox::recordChanged(filbrac::TField*) { tableReported(); }
+void TDBLookupComboBox::recordChanged(filbrac::data::TField*) { tableReported(); }
 void TDBLookupComboBox::activeChanged() { followActive(); }
 
 void TDBLookupComboBox::dataSourceDestroyed()
@@ -337,4 +338,4 @@ void TDBLookupComboBox::dataSourceDestroyed()
     m_wasActive = false;
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

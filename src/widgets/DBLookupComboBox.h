@@ -13,23 +13,23 @@
 #include <functional>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 class TDataSource;
 class TClientDataSet;
 class TField;
 }
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
-class TDBLookupComboBox : public QComboBox, private filbrac::DataLink {
+class TDBLookupComboBox : public QComboBox, private filbrac::data::DataLink {
     Q_OBJECT
 public:
     explicit TDBLookupComboBox(QWidget* parent = nullptr);
     ~TDBLookupComboBox() override;
 
     // The link of the table the list shows (nullptr unbinds).
-    void setListSource(filbrac::TDataSource* source);
-    filbrac::TDataSource* listSource() const { return m_source; }
+    void setListSource(filbrac::data::TDataSource* source);
+    filbrac::data::TDataSource* listSource() const { return m_source; }
     // The field shown in the list and the text, and the field chosen by.
     void setListField(const QString& fieldName);
     void setKeyField(const QString& fieldName);
@@ -69,13 +69,13 @@ private:
     // DataLink
     void dataSetChanged() override;
     void dataSetScrolled(int distance) override;
-    void recordChanged(filbrac::TField* field) override;
+    void recordChanged(filbrac::data::TField* field) override;
     void activeChanged() override;
     void dataSourceDestroyed() override;
 
-    filbrac::TClientDataSet* dataSet() const;
-    filbrac::TField* keyFieldObject() const;
-    filbrac::TField* listFieldObject() const;
+    filbrac::data::TClientDataSet* dataSet() const;
+    filbrac::data::TField* keyFieldObject() const;
+    filbrac::data::TField* listFieldObject() const;
     struct Entry {
         QString key;
         QString text;
@@ -94,7 +94,7 @@ private:
     void typeSearch(const QString& ch);
     void step(int direction);
 
-    filbrac::TDataSource* m_source = nullptr;
+    filbrac::data::TDataSource* m_source = nullptr;
     QString m_listField;
     QString m_keyField;
     QString m_text;
@@ -110,4 +110,4 @@ private:
     Clock m_clock;
 };
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

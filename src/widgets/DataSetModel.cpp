@@ -1,14 +1,15 @@
+#include "DataSetModel.h"
+
 #include "ClientDataSet.h"
 #include "Field.h"
-#include "DataSetModel.h"
 #include "ErrorBox.h"
 
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void DataSetModel::setSource(filbrac::TClientDataSet* dataSet, std::vector<Column> columns)
+void DataSetModel::setSource(filbrac::data::TClientDataSet* dataSet, std::vector<Column> columns)
 {
     beginResetModel();
     m_faultReported = false;
@@ -18,7 +19,7 @@ void DataSetModel::setSource(filbrac::TClientDataSet* dataSet, std::vector<Colum
     endResetModel();
 }
 
-int DataSetModel::columnOf(const filbrac::TField* field) const
+int DataSetModel::columnOf(const filbrac::data::TField* field) const
 {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].field == field)
@@ -138,8 +139,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         if (role != Qt::DisplayRole || section != currentRow())
             return {};
         switch (m_dataSet->State()) {
-        case filbrac::DataSetState::dsInsert: return QStringLiteral("*");
-        case filbrac::DataSetState::dsEdit: return QStringLiteral("I");
+        case filbrac::data::DataSetState::dsInsert: return QStringLiteral("*");
+        case filbrac::data::DataSetState::dsEdit: return QStringLiteral("I");
         default: return QStringLiteral("\u25b6");
         }
     }
@@ -168,4 +169,4 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -11,19 +11,19 @@
 #include <optional>
 #include <vector>
 
-namespace filbrac {
+namespace filbrac::data {
 class TClientDataSet;
 class TField;
 }
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // A column as the model shows it, its looks resolved except the fallbacks.
     struct Column {
-        filbrac::TField* field = nullptr;
+        filbrac::data::TField* field = nullptr;
         QString title;
         Qt::Alignment titleAlignment = Qt::AlignLeft;
         std::optional<QFont> titleFont;
@@ -36,11 +36,11 @@ public:
     explicit DataSetModel(QObject* parent = nullptr);
 
     // Replaces table and columns (a full reset).
-    void setSource(filbrac::TClientDataSet* dataSet, std::vector<Column> columns);
-    filbrac::TClientDataSet* dataSet() const { return m_dataSet; }
+    void setSource(filbrac::data::TClientDataSet* dataSet, std::vector<Column> columns);
+    filbrac::data::TClientDataSet* dataSet() const { return m_dataSet; }
     const std::vector<Column>& modelColumns() const { return m_columns; }
     // Logical column showing `field`, or -1.
-    int columnOf(const filbrac::TField* field) const;
+    int columnOf(const filbrac::data::TField* field) const;
 
     // Re-reads the row count (rows inserted or removed at the end) and marks
     // every cell changed: the cheap refresh after any change of the view.
@@ -69,11 +69,11 @@ private:
     // current paint is over; one box per fault until the cells change.
     void reportFault(std::exception_ptr fault) const;
 
-    filbrac::TClientDataSet* m_dataSet = nullptr;
+    filbrac::data::TClientDataSet* m_dataSet = nullptr;
     std::vector<Column> m_columns;
     int m_rows = 0;   // the count the views were last told
     bool m_markerShown = false;
     mutable bool m_faultReported = false;
 };
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

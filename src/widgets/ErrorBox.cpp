@@ -13,7 +13,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 namespace {
 
@@ -34,7 +34,7 @@ void describe(const std::exception_ptr& error, ErrorReport& report)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const filbrac::Abort&) {
+    } catch (const filbrac::data::Abort&) {
         report.silent = true;
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
@@ -193,4 +193,4 @@ void setErrorSink(ErrorSink sink)
     errorSink() = std::move(sink);
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 // The text the box shows for a message: a full stop is appended when the
 // message is not empty and its last character's code is above '.'.
@@ -49,4 +49,4 @@ QString fatalErrorText(std::exception_ptr error);
 using ErrorSink = std::function<void(const QString& title, const QString& text)>;
 void setErrorSink(ErrorSink sink);
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -3,11 +3,13 @@
 
 #include <QPainter>
 
+namespace filbrac::widgets {
+
 EtchedGroupBox::EtchedGroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent)
 {
     // Qt's own group-box interface lists hidden children too, so a screen
     // reader would announce a control the user cannot see or reach.
-    filbrac::ui::installShownChildrenOnly();
+    filbrac::widgets::installShownChildrenOnly();
 }
 
 void EtchedGroupBox::paintEvent(QPaintEvent*)
@@ -31,3 +33,5 @@ void EtchedGroupBox::paintEvent(QPaintEvent*)
     p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, title());
 }
+
+} // namespace filbrac::widgets

@@ -6,6 +6,8 @@
 // the controls it shows: a hidden control is not announced.
 #include <QGroupBox>
 
+namespace filbrac::widgets {
+
 class EtchedGroupBox : public QGroupBox {
     Q_OBJECT
 public:
@@ -14,3 +16,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace filbrac::widgets

@@ -6,13 +6,15 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+namespace filbrac::widgets {
+
 FixedDialog::FixedDialog(QWidget* parent, QSize clientSize)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     if (clientSize.isValid())
         setFixedSize(clientSize);
-    filbrac::ui::applyWindowLook(this);
-    filbrac::ui::setTitleBarButtons(this, filbrac::ui::TitleBarButtons::None);
+    filbrac::widgets::applyWindowLook(this);
+    filbrac::widgets::setTitleBarButtons(this, filbrac::widgets::TitleBarButtons::None);
 }
 
 void FixedDialog::changeEvent(QEvent* event)
@@ -50,5 +52,7 @@ void FixedDialog::keyPressEvent(QKeyEvent* event)
 void FixedDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    filbrac::ui::centreOnScreen(this);
+    filbrac::widgets::centreOnScreen(this);
 }
+
+} // namespace filbrac::widgets

@@ -7,6 +7,8 @@
 // Tahoma 15 px on the button-face colour, as every window.
 #include <QDialog>
 
+namespace filbrac::widgets {
+
 class FixedDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ protected:
 private:
     bool m_closableFromOutside = false;
 };
+
+} // namespace filbrac::widgets

@@ -12,7 +12,7 @@
 #include <array>
 #include <utility>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 namespace {
 
@@ -151,4 +151,4 @@ void setMessageBoxResponder(MessageBoxResponder responder_)
     responder() = std::move(responder_);
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 enum class MsgButton { Yes, No, Ok, Cancel };
 // The box's icon: questions and notices inform; a refusal or a failure is an error.
@@ -38,4 +38,4 @@ bool confirmDelete();
 using MessageBoxResponder = std::function<MsgButton(const MessageBoxRequest&)>;
 void setMessageBoxResponder(MessageBoxResponder responder);
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+namespace filbrac::widgets {
+
 namespace {
 
 // Until the picture is drawn the label holds a transparent pixmap of the
@@ -26,7 +28,7 @@ PictureLabel::PictureLabel(const QString& picture, QSize size, QWidget* parent)
 {
     // A picture drawn ahead is read at once: that costs less than filling a
     // placeholder, which the first paint would replace anyway.
-    if (filbrac::ui::isDrawnAhead(picture, size))
+    if (filbrac::widgets::isDrawnAhead(picture, size))
         ensureDrawn();
     else if (!size.isEmpty())
         setPixmap(transparentPixmap(size));
@@ -37,7 +39,7 @@ void PictureLabel::ensureDrawn()
     if (m_drawn)
         return;
     m_drawn = true;
-    setPixmap(filbrac::ui::renderPicture(m_picture, m_size));
+    setPixmap(filbrac::widgets::renderPicture(m_picture, m_size));
 }
 
 bool PictureLabel::event(QEvent* event)
@@ -54,3 +56,5 @@ void PictureLabel::paintEvent(QPaintEvent* event)
     ensureDrawn();
     QLabel::paintEvent(event);
 }
+
+} // namespace filbrac::widgets

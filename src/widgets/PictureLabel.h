@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+namespace filbrac::widgets {
+
 class PictureLabel : public QLabel {
     Q_OBJECT
 public:
@@ -27,3 +29,5 @@ private:
     QSize m_size;
     bool m_drawn = false;
 };
+
+} // namespace filbrac::widgets

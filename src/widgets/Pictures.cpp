@@ -10,7 +10,7 @@
 #include <QResource>
 #include <QSvgRenderer>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRatio)
 {
@@ -182,4 +182,4 @@ QIcon programIcon()
     return QIcon(new TrolleyIconEngine);
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

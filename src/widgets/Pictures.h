@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QString>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 // The shopping trolley full of groceries on its cloud (500 x 500, transparent around it).
 inline const QString trolleyPicture = QStringLiteral(":/filbrac/trolley.svg");
@@ -54,4 +54,4 @@ QIcon pictureIcon(const QString& resource, QSize size);
 // The program icon: the trolley at 16 (pixel-grid drawing) to 256 pixels.
 QIcon programIcon();
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

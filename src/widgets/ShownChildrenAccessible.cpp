@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 namespace {
 
@@ -86,4 +86,4 @@ void installShownChildrenOnly()
     (void)installed;
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

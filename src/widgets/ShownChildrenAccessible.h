@@ -6,10 +6,10 @@
 // maximised. Once installed, a screen reader finds in these containers only
 // the controls they show, whoever built them; and a plain widget that is a
 // window is announced as a window or a dialog, not as a blank filler.
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 // Installs the interfaces for the windows created afterwards (an interface Qt
 // has already made for a widget stays); a second call does nothing.
 void installShownChildrenOnly();
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace filbrac::widgets {
+
 TilePanel::TilePanel(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::NoFrame);
@@ -41,3 +43,5 @@ void TilePanel::paintEvent(QPaintEvent*)
     line(outer, pal.color(QPalette::Dark), pal.color(QPalette::Light));   // sunken
     line(inner, pal.color(QPalette::Light), pal.color(QPalette::Dark));   // raised
 }
+
+} // namespace filbrac::widgets

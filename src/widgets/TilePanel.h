@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace filbrac::widgets {
+
 class TilePanel : public QFrame {
     Q_OBJECT
 public:
@@ -28,3 +30,5 @@ protected:
 private:
     std::optional<QColor> m_fill;
 };
+
+} // namespace filbrac::widgets

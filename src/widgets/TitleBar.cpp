@@ -6,7 +6,7 @@
 
 #include <xcb/xcb.h>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 namespace {
 
@@ -90,4 +90,4 @@ void setTitleBarButtons(QWidget* window, TitleBarButtons buttons)
     window->installEventFilter(new TitleBarHints(window, buttons));
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 enum class TitleBarButtons {
     None,              // a fixed dialog: the caption and the border only
@@ -27,4 +27,4 @@ struct MotifHints {
 };
 MotifHints motifHintsFor(TitleBarButtons buttons);
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

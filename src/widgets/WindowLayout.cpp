@@ -17,7 +17,7 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
 
 void applyWindowLook(QWidget* window)
 {
@@ -280,4 +280,4 @@ QString accessibleCaption(const QString& caption)
     return name.trimmed();
 }
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

@@ -16,9 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QScreen;
 class QWidget;
-class TilePanel;
 
-namespace filbrac::ui {
+namespace filbrac::widgets {
+
+class TilePanel;
 
 inline const QColor blueText(0, 0, 255);
 inline const QColor redText(255, 0, 0);
@@ -85,4 +86,4 @@ void centreOnScreen(QWidget* window, QScreen* screen = nullptr);
 // the blanks around it ("&Nom du répertoire :" gives "Nom du répertoire :").
 QString accessibleCaption(const QString& caption);
 
-} // namespace filbrac::ui
+} // namespace filbrac::widgets

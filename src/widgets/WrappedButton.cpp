@@ -3,6 +3,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace filbrac::widgets {
+
 WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
 void WrappedButton::paintEvent(QPaintEvent*)
@@ -17,3 +19,5 @@ void WrappedButton::paintEvent(QPaintEvent*)
     const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(2, 0, -2, 0);
     p.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(), caption, QPalette::ButtonText);
 }
+
+} // namespace filbrac::widgets

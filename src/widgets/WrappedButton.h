@@ -3,6 +3,8 @@
 // for captions longer than the button is wide. text() keeps the whole caption.
 #include <QPushButton>
 
+namespace filbrac::widgets {
+
 class WrappedButton : public QPushButton {
     Q_OBJECT
 public:
@@ -11,3 +13,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace filbrac::widgets

@@ -14,6 +14,8 @@
 
 #include <string_view>
 
+using namespace filbrac::report;
+
 namespace {
 
 void holdFirstProgressWindow()
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
         };
         return filbrac::ui::runFilbrac(app, options);
     } catch (...) {
-        filbrac::ui::showFatalError(std::current_exception());
+        filbrac::widgets::showFatalError(std::current_exception());
         return 1;
     }
 }

@@ -8,6 +8,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::data;
+
 inline FieldDef textDef(const std::string& name, int width) { return FieldDef::text(name, width); }
 inline FieldDef numberDef(const std::string& name, bool currency) { return FieldDef::number(name, currency); }
 

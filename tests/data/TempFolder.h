@@ -6,6 +6,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::data;
+
 class TempFolder {
 public:
     TempFolder()

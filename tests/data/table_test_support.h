@@ -11,6 +11,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::data;
+
 // What a grid would show of one field: the text of every display row.
 inline std::vector<std::string> column(const TClientDataSet& table, const TField& field)
 {

@@ -4,7 +4,7 @@
 
 #include <unicode/ucnv.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

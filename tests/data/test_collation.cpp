@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-using namespace filbrac;
+using namespace filbrac::data;
 
 namespace {
 

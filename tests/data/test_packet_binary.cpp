@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 
 namespace {

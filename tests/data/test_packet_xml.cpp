@@ -15,7 +15,7 @@
 #include <random>
 #include <variant>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 
 namespace {

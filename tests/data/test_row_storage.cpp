@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 
 namespace {

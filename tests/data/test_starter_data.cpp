@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 namespace fs = std::filesystem;
 

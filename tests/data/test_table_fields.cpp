@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <new>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 using ::testing::ElementsAre;
 

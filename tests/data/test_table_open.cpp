@@ -8,7 +8,7 @@
 
 #include <functional>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 using ::testing::ElementsAre;
 

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 using ::testing::ElementsAre;
 

@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-using namespace filbrac;
+using namespace filbrac::data;
 using namespace filbrac::test;
 
 namespace {

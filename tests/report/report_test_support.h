@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace filbrac::report;
+
 namespace reporttest {
 
 class ReportTest : public ::testing::Test {
@@ -32,17 +34,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
-        filbrac::setCollationLocale("fr_FR");
+        filbrac::data::setFormatSettings(filbrac::data::FormatSettings::french());
+        filbrac::data::setCollationLocale("fr_FR");
         filbrac::report::setReportLanguage(QLocale(QLocale::French, QLocale::France));
         filbrac::report::PreviewWindow::resetRememberedState();
-        data = std::make_unique<filbrac::Tdm>(folder.path().toStdString() + "/");
+        data = std::make_unique<filbrac::data::Tdm>(folder.path().toStdString() + "/");
         host = std::make_unique<Tfrmreport>();
         host->bindDataStore(data.get());
-        filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
-        filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
+        filbrac::widgets::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
+        filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             notices.push_back(request.text);
-            return filbrac::ui::MsgButton::Ok;
+            return filbrac::widgets::MsgButton::Ok;
         });
     }
 
@@ -50,8 +52,8 @@ protected:
     {
         host.reset();   // closes the previews still open
         data.reset();
-        filbrac::ui::setErrorSink(nullptr);
-        filbrac::ui::setMessageBoxResponder(nullptr);
+        filbrac::widgets::setErrorSink(nullptr);
+        filbrac::widgets::setMessageBoxResponder(nullptr);
     }
 
     filbrac::report::TRLReport& report() { return *host->RLReport1; }
@@ -81,7 +83,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<filbrac::Tdm> data;
+    std::unique_ptr<filbrac::data::Tdm> data;
     std::unique_ptr<Tfrmreport> host;
     std::vector<QString> errors;
     std::vector<QString> notices;

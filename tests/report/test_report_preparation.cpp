@@ -33,10 +33,10 @@ using filbrac::test::postClick;
 using filbrac::test::printedProducts;
 
 // A bound control whose typed text cannot be written into its field.
-class FailingEditor : public filbrac::DataLink {
+class FailingEditor : public filbrac::data::DataLink {
 public:
     void dataSetChanged() override {}
-    void updateData() override { throw filbrac::DatabaseError("'1e' n'est pas une valeur correcte pour le champ 'Qte'"); }
+    void updateData() override { throw filbrac::data::DatabaseError("'1e' n'est pas une valeur correcte pour le champ 'Qte'"); }
 };
 
 } // namespace
@@ -109,7 +109,7 @@ TEST_F(ReportTest, AnUnpostedQuantityIsPostedAndPrintedWithoutWritingTheListFile
     ASSERT_TRUE(report().Preview());
 
     EXPECT_EQ(report().pages()->pages[0].texts[0].text, QStringLiteral("4"));
-    EXPECT_EQ(data->tcourses.State(), filbrac::DataSetState::dsBrowse);
+    EXPECT_EQ(data->tcourses.State(), filbrac::data::DataSetState::dsBrowse);
     data->tcourses.First();
     EXPECT_EQ(data->tcoursesQte->AsFloat(), 4.0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(data->dataFilePath("Courses.xml"))));
@@ -194,7 +194,7 @@ TEST_F(ReportTest, AnErrorStopsPreparationAndNamesTheReport)
     FailingEditor editor;
     data->dscourses.addLink(&editor);
     data->tcourses.Edit();
-    filbrac::ui::guarded([&] { report().Preview(); });
+    filbrac::widgets::guarded([&] { report().Preview(); });
     data->dscourses.removeLink(&editor);
 
     ASSERT_EQ(errors.size(), 1u);

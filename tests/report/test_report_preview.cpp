@@ -177,7 +177,7 @@ TEST_F(PreviewTest, TheSavedPageFileListsEveryText)
                                 "end\n";
     EXPECT_EQ(file.readAll(), expected);
 
-    EXPECT_THROW(savePageFile(*report().pages(), folder.filePath(QStringLiteral("absent/liste.rpf"))), filbrac::FileError);
+    EXPECT_THROW(savePageFile(*report().pages(), folder.filePath(QStringLiteral("absent/liste.rpf"))), filbrac::data::FileError);
 }
 
 TEST_F(PreviewTest, TextsAreEnglishUnderAnotherLocale)

@@ -76,8 +76,8 @@ protected:
         QDir(scratch.path()).mkpath(QStringLiteral("home/.local/share"));
         qputenv("HOME", path("home").toUtf8());
         qputenv("XDG_DATA_HOME", path("home/.local/share").toUtf8());
-        filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
-        filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
+        filbrac::widgets::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
+        filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             boxes.push_back(request.title + u'|' + request.text);
             icons.push_back(request.icon);
             return answer;
@@ -86,8 +86,8 @@ protected:
 
     void TearDown() override
     {
-        filbrac::ui::setMessageBoxResponder(nullptr);
-        filbrac::ui::setErrorSink(nullptr);
+        filbrac::widgets::setMessageBoxResponder(nullptr);
+        filbrac::widgets::setErrorSink(nullptr);
         QDir::setCurrent(oldCurrent);
         qputenv("HOME", oldHome);
         qputenv("XDG_DATA_HOME", oldDataHome);
@@ -108,8 +108,8 @@ protected:
     QByteArray oldDataHome;
     std::vector<QString> errors;
     std::vector<QString> boxes;
-    std::vector<filbrac::ui::MsgIcon> icons;
-    filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Yes;
+    std::vector<filbrac::widgets::MsgIcon> icons;
+    filbrac::widgets::MsgButton answer = filbrac::widgets::MsgButton::Yes;
 };
 
 } // namespace shelltest

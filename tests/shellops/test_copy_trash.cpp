@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 using namespace filbrac::shellops;
-using filbrac::ui::MsgIcon;
+using filbrac::widgets::MsgIcon;
 using shelltest::readFile;
 using shelltest::tree;
 using shelltest::writeFile;

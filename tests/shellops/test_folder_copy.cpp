@@ -10,7 +10,7 @@
 #include <QProgressDialog>
 
 using namespace filbrac::shellops;
-using filbrac::ui::MsgIcon;
+using filbrac::widgets::MsgIcon;
 using shelltest::readFile;
 using shelltest::tree;
 using shelltest::writeFile;
@@ -162,7 +162,7 @@ TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
 
 TEST_F(FolderCopyTest, ItsRealErrorBoxShowsTheErrorIcon)
 {
-    filbrac::ui::setMessageBoxResponder(nullptr);
+    filbrac::widgets::setMessageBoxResponder(nullptr);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     whenShown<QMessageBox>([&](QMessageBox* box) {

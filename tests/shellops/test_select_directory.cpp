@@ -171,12 +171,12 @@ TEST_F(SelectDirectoryTest, KeyboardSelectionShowsTheFolderInTheNameBoxAndItsFil
 TEST_F(SelectDirectoryTest, ANewFolderIsCreatedOnlyAfterYes)
 {
     struct Case {
-        filbrac::ui::MsgButton answer;
+        filbrac::widgets::MsgButton answer;
         bool accepted;
         QString typed;
     };
-    for (const Case& c : {Case{filbrac::ui::MsgButton::Yes, true, QStringLiteral("yes/deeper/")},
-                          Case{filbrac::ui::MsgButton::No, false, QStringLiteral("no/deeper/")}}) {
+    for (const Case& c : {Case{filbrac::widgets::MsgButton::Yes, true, QStringLiteral("yes/deeper/")},
+                          Case{filbrac::widgets::MsgButton::No, false, QStringLiteral("no/deeper/")}}) {
         SCOPED_TRACE(c.accepted ? "yes" : "no");
         boxes.clear();
         answer = c.answer;
@@ -216,7 +216,7 @@ TEST_F(SelectDirectoryTest, AnEmptyNameCannotBeCreated)
     try {
         SelectDirectory(folder, allOptions, 1000);
         ADD_FAILURE() << "no error";
-    } catch (const filbrac::Error& e) {
+    } catch (const filbrac::data::Error& e) {
         EXPECT_STREQ(e.what(), "Impossible de cr\u00e9er le r\u00e9pertoire");
     }
     EXPECT_EQ(folder, QStringLiteral("unchanged"));

@@ -5,6 +5,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::data;
+
 // What `operation` raises as an `E` (any other error escapes and fails the
 // test), or "(no error)" when it succeeds.
 template <class E = std::exception, class F>

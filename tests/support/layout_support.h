@@ -21,6 +21,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::widgets;
+
 struct Placement {
     const char* name;
     QWidget* control;

@@ -10,6 +10,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::data;
+
 class PinnedSettings {
 public:
     explicit PinnedSettings(const FormatSettings& settings = FormatSettings::french(), std::string collation = "fr_FR")

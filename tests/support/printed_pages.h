@@ -12,6 +12,8 @@
 
 namespace filbrac::test {
 
+using namespace filbrac::data;
+
 // The product names printed, page after page.
 inline std::vector<QString> printedProducts(const filbrac::report::PreparedPages& pages)
 {

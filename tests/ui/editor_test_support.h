@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        filbrac::setFormatSettings(filbrac::FormatSettings::french());
-        filbrac::setCollationLocale("fr_FR");
+        filbrac::data::setFormatSettings(filbrac::data::FormatSettings::french());
+        filbrac::data::setCollationLocale("fr_FR");
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(folder.path());
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
@@ -40,14 +40,14 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(FILBRAC_TEST_DATA "/Data/") + QString::fromUtf8(name), dataFile(name)));
             QFile(dataFile(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
-        filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
-        filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
+        filbrac::widgets::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
+        filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             questions.push_back(request.title + u'|' + request.text);
             return answer;
         });
-        store = std::make_unique<filbrac::Tdm>((folder.path() + u'/').toStdString());
+        store = std::make_unique<filbrac::data::Tdm>((folder.path() + u'/').toStdString());
         store->DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });
-        filbrac::dm = store.get();
+        filbrac::data::dm = store.get();
 
         window = std::make_unique<Window>();
         window->bindDataStore();
@@ -59,10 +59,10 @@ protected:
     void TearDown() override
     {
         window.reset();   // the widgets leave their links before the store goes
-        filbrac::dm = nullptr;
+        filbrac::data::dm = nullptr;
         store.reset();
-        filbrac::ui::setMessageBoxResponder(nullptr);
-        filbrac::ui::setErrorSink(nullptr);
+        filbrac::widgets::setMessageBoxResponder(nullptr);
+        filbrac::widgets::setErrorSink(nullptr);
         QDir::setCurrent(oldCurrent);
     }
 
@@ -77,8 +77,8 @@ protected:
     // The values of one field of a data file, sorted, as the engine reads it back.
     std::vector<std::string> fileColumn(const char* name, const char* field) const
     {
-        filbrac::Tdm reader((folder.path() + u'/').toStdString());
-        filbrac::TClientDataSet& table = std::string(name) == "Categories.xml" ? reader.tcategories : reader.tproduits;
+        filbrac::data::Tdm reader((folder.path() + u'/').toStdString());
+        filbrac::data::TClientDataSet& table = std::string(name) == "Categories.xml" ? reader.tcategories : reader.tproduits;
         reader.tcategories.setActive(false);   // the products file read whole, not one category's
         table.LoadFromFile(dataFile(name).toStdString());
         std::vector<std::string> values = columnOf(table, field);
@@ -86,10 +86,10 @@ protected:
         return values;
     }
     // The values of one field over the rows a grid shows (a pending new row included), in order.
-    static std::vector<std::string> columnOf(const filbrac::TClientDataSet& table, const char* field)
+    static std::vector<std::string> columnOf(const filbrac::data::TClientDataSet& table, const char* field)
     {
         std::vector<std::string> values;
-        const filbrac::TField* f = table.FindField(field);
+        const filbrac::data::TField* f = table.FindField(field);
         for (int row = 0; row < table.displayRowCount(); ++row)
             values.push_back(f->displayText(table.valueAt(row, *f)));
         return values;
@@ -108,13 +108,13 @@ protected:
         }
     }
     static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    static void clickCell(filbrac::ui::TDBGrid* grid, int row, int column = 0)
+    static void clickCell(filbrac::widgets::TDBGrid* grid, int row, int column = 0)
     {
         const QRect cell = grid->visualRect(grid->model()->index(row, column));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
     // Replaces an edit box's text by typing, as a user selecting it all would.
-    static void retype(filbrac::ui::TDBEdit* box, const QString& text)
+    static void retype(filbrac::widgets::TDBEdit* box, const QString& text)
     {
         box->setFocus();
         box->selectAll();
@@ -123,11 +123,11 @@ protected:
 
     QTemporaryDir folder;
     QString oldCurrent;
-    std::unique_ptr<filbrac::Tdm> store;
+    std::unique_ptr<filbrac::data::Tdm> store;
     std::unique_ptr<Window> window;
     std::vector<QString> errors;
     std::vector<QString> questions;
-    filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Yes;
+    filbrac::widgets::MsgButton answer = filbrac::widgets::MsgButton::Yes;
 };
 
 // Readable QString values in failure messages.

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace filbrac::ui;
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,8 +40,8 @@ protected:
             ASSERT_TRUE(QFile::copy(fixture(name), dataFile(name)));
         for (const char* name : {"Categories.xml", "Produits.xml", "Courses.xml"})
             QFile(dataFile(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
-        filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
+        filbrac::widgets::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
+        filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             questions.push_back(request.title + u'|' + request.text);
             return answer;
         });
@@ -48,8 +50,8 @@ protected:
     void TearDown() override
     {
         objects.reset();
-        filbrac::ui::setMessageBoxResponder(nullptr);
-        filbrac::ui::setErrorSink(nullptr);
+        filbrac::widgets::setMessageBoxResponder(nullptr);
+        filbrac::widgets::setErrorSink(nullptr);
         QDir::setCurrent(oldCurrent);
     }
 
@@ -69,7 +71,7 @@ protected:
     // The visible lines of Courses.xml as the engine reads it back.
     int countLinesInFile() const
     {
-        filbrac::Tdm reader((folder.path() + u'/').toStdString());
+        filbrac::data::Tdm reader((folder.path() + u'/').toStdString());
         reader.tcourses.LoadFromFile(dataFile("Courses.xml").toStdString());
         return reader.tcourses.RecordCount();
     }
@@ -89,20 +91,20 @@ protected:
     template <class Lines>
     static void listOfApples(const Lines& lines)
     {
-        filbrac::dm->tcourses.EmptyDataSet();
+        filbrac::data::dm->tcourses.EmptyDataSet();
         for (const auto& [price, quantity] : lines)
             addLine("Pommes", price, quantity);
     }
 
     static void addLine(const char* product, double price, std::optional<double> quantity)
     {
-        auto& list = filbrac::dm->tcourses;
+        auto& list = filbrac::data::dm->tcourses;
         list.Append();
-        filbrac::dm->tcoursesCategories->setAsString("Fruits");
-        filbrac::dm->tcoursesProduits->setAsString(product);
-        filbrac::dm->tcoursesPrix->setAsFloat(price);
+        filbrac::data::dm->tcoursesCategories->setAsString("Fruits");
+        filbrac::data::dm->tcoursesProduits->setAsString(product);
+        filbrac::data::dm->tcoursesPrix->setAsFloat(price);
         if (quantity)
-            filbrac::dm->tcoursesQte->setAsFloat(*quantity);
+            filbrac::data::dm->tcoursesQte->setAsFloat(*quantity);
         list.Post();
     }
 
@@ -115,5 +117,5 @@ protected:
     std::unique_ptr<filbrac::ui::ApplicationObjects> objects;
     std::vector<QString> errors;
     std::vector<QString> questions;
-    filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Yes;
+    filbrac::widgets::MsgButton answer = filbrac::widgets::MsgButton::Yes;
 };

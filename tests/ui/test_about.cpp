@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace filbrac::ui;
+
 namespace {
 
 class AboutTest : public shelltest::FolderTest {

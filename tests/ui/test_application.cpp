@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 TEST(ProgramTitle, NameWithoutFolderCutAtTheFirstFullStopCapitalised)
 {
@@ -66,7 +67,7 @@ public:
     bool event(QEvent* e) override
     {
         if (e->type() == QEvent::User)
-            throw filbrac::DatabaseError("tcourses: L'ensemble de données n'est pas en mode Edition ou Insertion");
+            throw filbrac::data::DatabaseError("tcourses: L'ensemble de données n'est pas en mode Edition ou Insertion");
         if (e->type() == QEvent::Type(QEvent::User + 1)) {
             ++handled;
             return true;

@@ -21,8 +21,10 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QPushButton>
 
-using filbrac::dm;
-using filbrac::DataSetState;
+using namespace filbrac::ui;
+
+using filbrac::data::dm;
+using filbrac::data::DataSetState;
 using filbrac::shellops::FolderChooser;
 using shelltest::readFile;
 using shelltest::tree;
@@ -31,7 +33,7 @@ namespace {
 
 const QString restartNotice = QStringLiteral("Informations|Relancez le logiciel pour que la restauration soit prise en compte.");
 
-std::vector<std::string> column(const filbrac::TClientDataSet& table, const filbrac::TField* field)
+std::vector<std::string> column(const filbrac::data::TClientDataSet& table, const filbrac::data::TField* field)
 {
     std::vector<std::string> values;
     for (int row = 0; row < table.displayRowCount(); ++row)
@@ -157,7 +159,7 @@ TEST_F(BackupRestoreTest, ReopenedTablesHaveRebuiltOrderFirstRowsAndTheChoosersC
 {
     start();
     // A second chooser, as the product editor has, holding another category.
-    filbrac::ui::TDBLookupComboBox other;
+    filbrac::widgets::TDBLookupComboBox other;
     other.setListSource(&dm->dscategories);
     other.setListField(QStringLiteral("Categories"));
     other.setKeyField(QStringLiteral("Categories"));
@@ -214,7 +216,7 @@ const QByteArray restoredList =
     R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Categories" fieldtype="string" WIDTH="30"/><FIELD attrname="Produits" fieldtype="string" WIDTH="50"/><FIELD attrname="Prix" fieldtype="r8" SUBTYPE="Money"/><FIELD attrname="Qte" fieldtype="r8"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Categories="Agrumes" Produits="Citrons" Prix="3" Qte="4"/></ROWDATA></DATAPACKET>)";
 
 // The texts of a grid's cells, row by row.
-std::vector<QStringList> gridRows(const filbrac::ui::TDBGrid* grid)
+std::vector<QStringList> gridRows(const filbrac::widgets::TDBGrid* grid)
 {
     const QAbstractItemModel* model = grid->dataModel();
     std::vector<QStringList> rows;
@@ -232,22 +234,22 @@ TEST_F(BackupRestoreTest, RestoredRowsAreShownAtOnceAndKeptByEveryLaterWrite)
     struct Case {
         const char* write;
         std::function<void()> press;
-        filbrac::TClientDataSet filbrac::Tdm::*table;
-        filbrac::TStringField* filbrac::Tdm::*field;
+        filbrac::data::TClientDataSet filbrac::data::Tdm::*table;
+        filbrac::data::TStringField* filbrac::data::Tdm::*field;
         const char* restored;   // the one row of the restored file
     };
     const Case cases[] = {
         {"category editor \"Quiiter\"", [] { frmsaisiecategories->Button1Click(); },
-         &filbrac::Tdm::tcategories, &filbrac::Tdm::tcategoriesCategories, "Agrumes"},
-        {"product editor \"Quitter\"", [] { frmsaisieproduits->Button1Click(); }, &filbrac::Tdm::tproduits,
-         &filbrac::Tdm::tproduitsProduits, "Citrons"},
+         &filbrac::data::Tdm::tcategories, &filbrac::data::Tdm::tcategoriesCategories, "Agrumes"},
+        {"product editor \"Quitter\"", [] { frmsaisieproduits->Button1Click(); }, &filbrac::data::Tdm::tproduits,
+         &filbrac::data::Tdm::tproduitsProduits, "Citrons"},
         {"list \"Enregistrer\"",
          [] {
              dm->tcourses.Edit();   // a quantity being typed, as "Enregistrer" expects
              frmprincipal->Button5Click();
          },
-         &filbrac::Tdm::tcourses,
-         &filbrac::Tdm::tcoursesProduits, "Citrons"},
+         &filbrac::data::Tdm::tcourses,
+         &filbrac::data::Tdm::tcoursesProduits, "Citrons"},
     };
     const QString backup = elsewhere.path() + QStringLiteral("/backup/Data/");
     shelltest::writeFile(backup + QStringLiteral("Categories.xml"), restoredCategories);
@@ -285,7 +287,7 @@ TEST_F(BackupRestoreTest, RestoredRowsAreShownAtOnceAndKeptByEveryLaterWrite)
         c.press();
 
         EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
-        filbrac::Tdm reader((folder.path() + u'/').toStdString());
+        filbrac::data::Tdm reader((folder.path() + u'/').toStdString());
         reader.DataModuleCreate([](std::exception_ptr) { ADD_FAILURE() << "a data file does not load"; });
         EXPECT_EQ(column(reader.*c.table, reader.*c.field), Strings{c.restored});
         // The next case starts again from the program's own files.
@@ -294,7 +296,7 @@ TEST_F(BackupRestoreTest, RestoredRowsAreShownAtOnceAndKeptByEveryLaterWrite)
             QFile::copy(fixture(name), dataFile(name));
             QFile(dataFile(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
-        dm->ReloadDataFiles(filbrac::ui::showError);
+        dm->ReloadDataFiles(filbrac::widgets::showError);
     }
 }
 

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
-using filbrac::DataSetState;
-using filbrac::ui::MsgButton;
+using namespace filbrac::ui;
+
+using filbrac::data::DataSetState;
+using filbrac::widgets::MsgButton;
 using Names = std::vector<std::string>;
 
 namespace {
@@ -20,7 +22,7 @@ const char* fixtureNames[] = {"Boissons", "Fruits", "L\u00e9gumes"};
 
 class CategoryEditor : public EditorTest<Tfrmsaisiecategories> {
 protected:
-    filbrac::TClientDataSet& categories() { return store->tcategories; }
+    filbrac::data::TClientDataSet& categories() { return store->tcategories; }
     Names shown() { return columnOf(categories(), "Categories"); }
     Names inFile() { return fileColumn("Categories.xml", "Categories"); }
     void moveTo(int row) { clickCell(window->DBGrid1, row); }

@@ -18,9 +18,10 @@
 #include <functional>
 #include <map>
 
-using filbrac::dm;
-using filbrac::DataSetState;
+using filbrac::data::dm;
+using filbrac::data::DataSetState;
 using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 

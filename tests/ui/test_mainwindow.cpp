@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using filbrac::dm;
-using filbrac::DataSetState;
-using filbrac::ui::MsgButton;
+using namespace filbrac::ui;
+
+using filbrac::data::dm;
+using filbrac::data::DataSetState;
+using filbrac::widgets::MsgButton;
 
 namespace {
 
@@ -26,7 +28,7 @@ const QByteArray pommesTimesThree =
     "<ROWDATA><ROW RowState=\"5\" Categories=\"Fruits\" Produits=\"Pommes\" Prix=\"2.5\"/>"
     "<ROW RowState=\"12\" Categories=\"Fruits\" Produits=\"Pommes\" Prix=\"2.5\" Qte=\"3\"/></ROWDATA></DATAPACKET>";
 
-void clickRow(filbrac::ui::TDBGrid* grid, int row, int column = 0)
+void clickRow(filbrac::widgets::TDBGrid* grid, int row, int column = 0)
 {
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -123,7 +125,7 @@ TEST_F(MainWindowTest, ATotalWithNoCurrencyAmountGivesTheNumberErrorAndNoFigure)
         try {
             frmprincipal->Button7Click();
             ADD_FAILURE() << "no error";
-        } catch (const filbrac::DatabaseError& e) {
+        } catch (const filbrac::data::DatabaseError& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()),
                       QStringLiteral("'%1' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ "
                                      "'Prix_Total'").arg(QString::fromUtf8(c.text)));
@@ -162,7 +164,7 @@ TEST_F(MainWindowTest, ShowingTheWindowComputesTheTotalOfTheLoadedList)
 {
     // Written by an earlier run: two lines, the first current after loading.
     {
-        filbrac::Tdm seed((folder.path() + u'/').toStdString());
+        filbrac::data::Tdm seed((folder.path() + u'/').toStdString());
         seed.tcourses.LoadFromFile(seed.dataFilePath("Courses.xml"));
         seed.tcourses.Append();
         seed.tcoursesPrix->setAsFloat(2.5);
@@ -379,7 +381,7 @@ TEST_F(MainWindowTest, ADamagedCategoriesFileLeavesTheSavedListAlone)
 {
     // A list of one line, written by an earlier run.
     {
-        filbrac::Tdm seed((folder.path() + u'/').toStdString());
+        filbrac::data::Tdm seed((folder.path() + u'/').toStdString());
         seed.tcourses.Append();
         seed.tcoursesProduits->setAsString("Pommes");
         seed.tcoursesPrix->setAsFloat(2.5);

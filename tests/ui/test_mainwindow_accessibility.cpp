@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+using namespace filbrac::ui;
+
 using filbrac::test::exposedHiddenControls;
 using filbrac::test::unnamedControls;
 

@@ -13,8 +13,9 @@
 
 #include <map>
 
-using filbrac::dm;
+using filbrac::data::dm;
 using namespace filbrac::ui;
+using namespace filbrac::widgets;
 using filbrac::test::expectPlacements;
 
 TEST_F(MainWindowTest, WindowFrameIsFixedWithMinimiseAndCloseOnly)

@@ -12,6 +12,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+using namespace filbrac::report;
+using namespace filbrac::ui;
+
 using filbrac::report::PreviewWindow;
 
 QT_BEGIN_NAMESPACE
@@ -73,7 +76,7 @@ TEST_F(PrintFromMainWindow, AQuantityStillBeingTypedIsPrintedAndNotSaved)
     ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[3].text, QStringLiteral("4"));
     EXPECT_EQ(texts[4].text, QStringLiteral("Pommes"));
-    EXPECT_EQ(filbrac::dm->tcourses.State(), filbrac::DataSetState::dsBrowse);
+    EXPECT_EQ(filbrac::data::dm->tcourses.State(), filbrac::data::DataSetState::dsBrowse);
     EXPECT_EQ(fileBytes("Courses.xml"), before);
     EXPECT_EQ(total(), totalBefore);   // the total is not recomputed
     EXPECT_TRUE(errors.empty());
@@ -105,8 +108,8 @@ TEST_F(PrintFromMainWindow, ClicksAndKeysInTheListDuringTheWalkDoNotDisturbIt)
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(printedProducts(*open[0]->pages()), rows);
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 12);
-    EXPECT_EQ(filbrac::dm->tcourses.RecNo(), 11);
+    EXPECT_EQ(filbrac::data::dm->tcourses.RecordCount(), 12);
+    EXPECT_EQ(filbrac::data::dm->tcourses.RecNo(), 11);
 }
 
 TEST_F(PrintFromMainWindow, ChangesAfterThePreviewOpenedShowOnlyInTheNextOne)

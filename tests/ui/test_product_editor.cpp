@@ -9,15 +9,17 @@
 
 #include <algorithm>
 
-using filbrac::DataSetState;
-using filbrac::ui::MsgButton;
+using namespace filbrac::ui;
+
+using filbrac::data::DataSetState;
+using filbrac::widgets::MsgButton;
 using Names = std::vector<std::string>;
 
 namespace {
 
 class ProductEditor : public EditorTest<Tfrmsaisieproduits> {
 protected:
-    filbrac::TClientDataSet& products() { return store->tproduits; }
+    filbrac::data::TClientDataSet& products() { return store->tproduits; }
     Names shown() { return columnOf(products(), "Produits"); }
     Names inFile() { return fileColumn("Produits.xml", "Produits"); }
     Names categoriesInFile() { return fileColumn("Produits.xml", "Categories"); }
@@ -31,7 +33,7 @@ protected:
     // category's first letter typed after a pause.
     void choose(const QString& category)
     {
-        now += filbrac::ui::TDBLookupComboBox::searchResetMs + 1;
+        now += filbrac::widgets::TDBLookupComboBox::searchResetMs + 1;
         window->DBLookupComboBox1->setFocus();
         QTest::keyClicks(focused(), category.left(1));
         ASSERT_EQ(window->DBLookupComboBox1->text(), category);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 

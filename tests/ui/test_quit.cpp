@@ -9,9 +9,11 @@
 
 #include <sys/stat.h>
 
-using filbrac::dm;
-using filbrac::ui::MessageBoxRequest;
-using filbrac::ui::MsgButton;
+using namespace filbrac::ui;
+
+using filbrac::data::dm;
+using filbrac::widgets::MessageBoxRequest;
+using filbrac::widgets::MsgButton;
 
 namespace {
 
@@ -19,7 +21,7 @@ const QString listQuestion = QStringLiteral("Enregistrer les modifications de la
 const QString productsQuestion = QStringLiteral("Enregistrer les modifications de la liste des articles ?");
 
 // Types `text` into a grid's cell editor on `field` of the current row, and leaves it there.
-void typeIntoCell(filbrac::ui::TDBGrid* grid, filbrac::TField* field, const QString& text)
+void typeIntoCell(filbrac::widgets::TDBGrid* grid, filbrac::data::TField* field, const QString& text)
 {
     ASSERT_TRUE(grid->editField(field));
     QTest::keyClicks(grid->inplaceEditor(), text);
@@ -31,7 +33,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        filbrac::ui::setMessageBoxResponder([this](const MessageBoxRequest& request) {
+        filbrac::widgets::setMessageBoxResponder([this](const MessageBoxRequest& request) {
             asked.push_back(request);
             if (answers.empty())
                 return MsgButton::Cancel;
@@ -65,7 +67,7 @@ protected:
     // Product and quantity of each line of Courses.xml as the engine reads it back.
     std::vector<std::string> linesInFile() const
     {
-        filbrac::Tdm reader((folder.path() + u'/').toStdString());
+        filbrac::data::Tdm reader((folder.path() + u'/').toStdString());
         reader.tcourses.LoadFromFile(dataFile("Courses.xml").toStdString());
         std::vector<std::string> lines;
         for (reader.tcourses.First(); !reader.tcourses.Eof(); reader.tcourses.Next())

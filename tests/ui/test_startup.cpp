@@ -30,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace filbrac::report;
+
 using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 // Readable QString values in failure messages.
 QT_BEGIN_NAMESPACE
@@ -115,7 +118,7 @@ protected:
     // Writes the three data files with the engine: two categories, one product, one list line.
     void writeDataFiles()
     {
-        filbrac::Tdm seed(programFolder());
+        filbrac::data::Tdm seed(programFolder());
         seed.tcategories.Append();
         seed.tcategoriesCategories->setAsString("Fruits");
         seed.tcategories.Post();
@@ -159,7 +162,7 @@ protected:
 
 bool allReferencesCleared()
 {
-    return !frmprincipal && !filbrac::dm && !frmsauvegarde && !frmsaisiecategories && !frmsaisieproduits
+    return !frmprincipal && !filbrac::data::dm && !frmsauvegarde && !frmsaisiecategories && !frmsaisieproduits
         && !frmrestauration && !frmreport && !frmapropos;
 }
 
@@ -186,7 +189,7 @@ TEST_F(StartupTest, CreatesInOrderHiddenAndDestroysLastCreatedFirst)
                 destroyed.push_back(name);
             });
         }
-        QObject::connect(frmprincipal, &QObject::destroyed, [&] { dmGoneBeforeMainWindow = filbrac::dm == nullptr; });
+        QObject::connect(frmprincipal, &QObject::destroyed, [&] { dmGoneBeforeMainWindow = filbrac::data::dm == nullptr; });
 
         // The dialogs belong to the main window, so only it has a taskbar button.
         for (QWidget* dialog : {static_cast<QWidget*>(frmsauvegarde), static_cast<QWidget*>(frmsaisiecategories),
@@ -213,10 +216,10 @@ TEST_F(StartupTest, CleanStartLoadsTheThreeFilesWithTheirFirstRowsCurrent)
 {
     writeDataFiles();
     ApplicationObjects objects(programFolder());
-    EXPECT_EQ(filbrac::dm->tcategories.RecordCount(), 2);
-    EXPECT_EQ(filbrac::dm->tcategoriesCategories->AsString(), "Fruits");
-    EXPECT_EQ(filbrac::dm->tproduits.RecordCount(), 1);
-    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 1);
+    EXPECT_EQ(filbrac::data::dm->tcategories.RecordCount(), 2);
+    EXPECT_EQ(filbrac::data::dm->tcategoriesCategories->AsString(), "Fruits");
+    EXPECT_EQ(filbrac::data::dm->tproduits.RecordCount(), 1);
+    EXPECT_EQ(filbrac::data::dm->tcourses.RecordCount(), 1);
     EXPECT_TRUE(log.empty());
 }
 
@@ -239,9 +242,9 @@ TEST_F(StartupTest, MissingCategoriesShowsTheFileErrorFirstAndStillLoadsTheOther
     EXPECT_EQ(log.back(), "frmapropos");
     EXPECT_TRUE(frmprincipal->isVisible());
 
-    EXPECT_FALSE(filbrac::dm->tcategories.Active());
-    EXPECT_EQ(filbrac::dm->tproduits.RecordCount(), 1);
-    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 1);
+    EXPECT_FALSE(filbrac::data::dm->tcategories.Active());
+    EXPECT_EQ(filbrac::data::dm->tproduits.RecordCount(), 1);
+    EXPECT_EQ(filbrac::data::dm->tcourses.RecordCount(), 1);
 }
 
 TEST_F(StartupTest, MissingListFileFailsTheFirstRecomputeYetShowsTheWindow)
@@ -257,7 +260,7 @@ TEST_F(StartupTest, MissingListFileFailsTheFirstRecomputeYetShowsTheWindow)
     EXPECT_EQ(log.back(),
               "box Filbrac: tcourses: Impossible d'effectuer cette op\u00e9ration sur un ensemble de donn\u00e9es ferm\u00e9.");
     EXPECT_TRUE(frmprincipal->isVisible());
-    EXPECT_FALSE(filbrac::dm->tcourses.Active());
+    EXPECT_FALSE(filbrac::data::dm->tcourses.Active());
 }
 
 TEST_F(StartupTest, MalformedProductsFileLeavesOnlyItsTableClosed)
@@ -273,10 +276,10 @@ TEST_F(StartupTest, MalformedProductsFileLeavesOnlyItsTableClosed)
 
     ASSERT_EQ(log.size(), creationOrder.size() + 1);
     EXPECT_EQ(log[2], "box Filbrac: Mismatch in datapacket.");
-    EXPECT_TRUE(filbrac::dm->tcategories.Active());
-    EXPECT_EQ(filbrac::dm->tcategories.RecordCount(), 2);
-    EXPECT_FALSE(filbrac::dm->tproduits.Active());
-    EXPECT_EQ(filbrac::dm->tcourses.RecordCount(), 1);
+    EXPECT_TRUE(filbrac::data::dm->tcategories.Active());
+    EXPECT_EQ(filbrac::data::dm->tcategories.RecordCount(), 2);
+    EXPECT_FALSE(filbrac::data::dm->tproduits.Active());
+    EXPECT_EQ(filbrac::data::dm->tcourses.RecordCount(), 1);
 }
 
 TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroOnceTheQuestionLetsIt)
@@ -298,8 +301,8 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroOnceTheQuestio
     QTimer::singleShot(0, [&] {
         ASSERT_NE(frmprincipal, nullptr);
         ASSERT_TRUE(frmprincipal->isVisible());
-        filbrac::dm->tcourses.Edit();
-        filbrac::dm->tcoursesQte->setAsFloat(7);  // a change never saved
+        filbrac::data::dm->tcourses.Edit();
+        filbrac::data::dm->tcoursesQte->setAsFloat(7);  // a change never saved
         frmprincipal->close();                    // answered "Annuler"
         QTimer::singleShot(0, [&] {
             keptRunning = frmprincipal && frmprincipal->isVisible();
@@ -316,7 +319,7 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroOnceTheQuestio
     EXPECT_EQ(log, expected);
     EXPECT_EQ(snapshot(), before) << "nothing is written on a no";
     EXPECT_TRUE(allReferencesCleared());
-    EXPECT_EQ(filbrac::formatSettings().decimalSeparator, ',');
+    EXPECT_EQ(filbrac::data::formatSettings().decimalSeparator, ',');
 }
 
 TEST_F(StartupTest, AnErrorOutsideEveryHandlerShowsTheFatalBoxAndEndsWithCodeOne)

@@ -21,6 +21,9 @@
 
 #include <functional>
 
+using namespace filbrac::report;
+using namespace filbrac::ui;
+
 using filbrac::report::PreviewWindow;
 using filbrac::report::ProgressWindow;
 using filbrac::test::exposedHiddenControls;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "DBEdit.h"
 #include "Errors.h"
 
-using filbrac::DataSetState;
-using filbrac::ui::TDBEdit;
+using filbrac::data::DataSetState;
+using filbrac::widgets::TDBEdit;
 
 namespace {
 
@@ -16,7 +16,7 @@ protected:
         WidgetTest::SetUp();
         edit = adopt(new TDBEdit);
     }
-    void bind(filbrac::TDataSource& source, const char* field)
+    void bind(filbrac::data::TDataSource& source, const char* field)
     {
         edit->setDataSource(&source);
         edit->setDataField(field);
@@ -100,7 +100,7 @@ TEST_F(DBEditTest, ANumberErrorShowsTheErrorAndKeepsTheFocusWithTheTextSelected)
     EXPECT_TRUE(data->tproduitsPrix->IsNull());
 
     // Posting meets the same error; a corrected text goes in.
-    EXPECT_THROW(data->tproduits.Post(), filbrac::DatabaseError);
+    EXPECT_THROW(data->tproduits.Post(), filbrac::data::DatabaseError);
     type("2,5");
     other->setFocus();
     EXPECT_EQ(errors.size(), 1u);
@@ -149,8 +149,8 @@ TEST_F(DBEditTest, FollowsTheCurrentRowAndFocusControl)
 // on the categories table before it changes either table.
 struct CategoriesOperation {
     const char* name;
-    void (*run)(filbrac::Tdm& data);
-    void (*prepare)(filbrac::Tdm& data) = nullptr;
+    void (*run)(filbrac::data::Tdm& data);
+    void (*prepare)(filbrac::data::Tdm& data) = nullptr;
 };
 
 void PrintTo(const CategoriesOperation& operation, std::ostream* os) { *os << operation.name; }
@@ -182,7 +182,7 @@ TEST_P(PriceBoxRefusesTest, TheCategoriesOperationStopsBeforeChangingAnything)
     try {
         GetParam().run(*data);
         ADD_FAILURE() << "no error";
-    } catch (const filbrac::DatabaseError& e) {
+    } catch (const filbrac::data::DatabaseError& e) {
         EXPECT_STREQ(e.what(), "'1e' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Prix'");
     }
 
@@ -207,14 +207,14 @@ TEST_P(PriceBoxRefusesTest, TheCategoriesOperationStopsBeforeChangingAnything)
 }
 
 const CategoriesOperation categoriesOperations[] = {
-    {"Next", [](filbrac::Tdm& d) { d.tcategories.Next(); }},
-    {"Last", [](filbrac::Tdm& d) { d.tcategories.Last(); }},
-    {"MoveToARow", [](filbrac::Tdm& d) { d.tcategories.setRecNo(2); }},
-    {"Delete", [](filbrac::Tdm& d) { d.tcategories.Delete(); }},
-    {"Insert", [](filbrac::Tdm& d) { d.tcategories.Insert(); }},
-    {"Rename", [](filbrac::Tdm& d) { d.tcategoriesCategories->setAsString("Agrumes"); },
-     [](filbrac::Tdm& d) { d.tcategories.Edit(); }},
-    {"Close", [](filbrac::Tdm& d) { d.tcategories.setActive(false); }},
+    {"Next", [](filbrac::data::Tdm& d) { d.tcategories.Next(); }},
+    {"Last", [](filbrac::data::Tdm& d) { d.tcategories.Last(); }},
+    {"MoveToARow", [](filbrac::data::Tdm& d) { d.tcategories.setRecNo(2); }},
+    {"Delete", [](filbrac::data::Tdm& d) { d.tcategories.Delete(); }},
+    {"Insert", [](filbrac::data::Tdm& d) { d.tcategories.Insert(); }},
+    {"Rename", [](filbrac::data::Tdm& d) { d.tcategoriesCategories->setAsString("Agrumes"); },
+     [](filbrac::data::Tdm& d) { d.tcategories.Edit(); }},
+    {"Close", [](filbrac::data::Tdm& d) { d.tcategories.setActive(false); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Categories, PriceBoxRefusesTest, ::testing::ValuesIn(categoriesOperations),

@@ -13,10 +13,10 @@
 
 #include <new>
 
-using filbrac::DataSetState;
-using filbrac::ui::TColumn;
-using filbrac::ui::TDBGrid;
-using namespace filbrac::ui;
+using filbrac::data::DataSetState;
+using filbrac::widgets::TColumn;
+using filbrac::widgets::TDBGrid;
+using namespace filbrac::widgets;
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
         grid->setDataSource(&data->dscourses);
     }
 
-    filbrac::TClientDataSet& table() { return data->tcourses; }
+    filbrac::data::TClientDataSet& table() { return data->tcourses; }
     DataSetState state() { return table().State(); }
     void clickRow(int row, int column = 0)
     {
@@ -514,7 +514,7 @@ TEST_F(DBGridTest, AFaultReadingACellReachesTheErrorBoxOncePerChangeAfterThePain
     addLine("Poires", "3", "1");
     const auto calculate = table().OnCalcFields;
     const auto failOnPoires = [&](auto fault) {
-        table().OnCalcFields = [this, calculate, fault](filbrac::TClientDataSet& t) {
+        table().OnCalcFields = [this, calculate, fault](filbrac::data::TClientDataSet& t) {
             if (data->tcoursesProduits->AsString() == "Poires")
                 throw fault;
             calculate(t);
@@ -524,7 +524,7 @@ TEST_F(DBGridTest, AFaultReadingACellReachesTheErrorBoxOncePerChangeAfterThePain
     QCoreApplication::processEvents();
     errors.clear();
 
-    failOnPoires(filbrac::DatabaseError("tcourses: panne"));
+    failOnPoires(filbrac::data::DatabaseError("tcourses: panne"));
     EXPECT_EQ(model.data(model.index(1, 3)).toString(), QString());
     EXPECT_EQ(model.data(model.index(1, 3)).toString(), QString());   // a second paint
     EXPECT_TRUE(errors.empty()) << "never from inside a paint";

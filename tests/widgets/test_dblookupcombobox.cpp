@@ -6,7 +6,7 @@
 #include <QAbstractItemView>
 #include <QScopeGuard>
 
-using filbrac::ui::TDBLookupComboBox;
+using filbrac::widgets::TDBLookupComboBox;
 
 namespace {
 

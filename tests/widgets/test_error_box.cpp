@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 
@@ -46,7 +46,7 @@ std::exception_ptr wrapped(std::exception_ptr inner, const std::string& outerMes
         try {
             std::rethrow_exception(inner);
         } catch (...) {
-            std::throw_with_nested(filbrac::Error(outerMessage));
+            std::throw_with_nested(filbrac::data::Error(outerMessage));
         }
     } catch (...) {
         return std::current_exception();
@@ -83,7 +83,7 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveTheFullStop)
 
 TEST_F(ErrorBoxTest, ShowsTheMessageUnderTheApplicationTitle)
 {
-    showError(errorOf(filbrac::DatabaseError("tproduits: Impossible d'effectuer cette opération sur un ensemble de données fermé")));
+    showError(errorOf(filbrac::data::DatabaseError("tproduits: Impossible d'effectuer cette opération sur un ensemble de données fermé")));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Filbrac"));
     EXPECT_EQ(shown[0].text,
@@ -92,7 +92,7 @@ TEST_F(ErrorBoxTest, ShowsTheMessageUnderTheApplicationTitle)
 
 TEST_F(ErrorBoxTest, NestedErrorsShowTheInnermostNonEmptyMessage)
 {
-    showError(wrapped(wrapped(errorOf(filbrac::FileError("inner")), "middle"), "outer"));
+    showError(wrapped(wrapped(errorOf(filbrac::data::FileError("inner")), "middle"), "outer"));
     showError(wrapped(errorOf(std::runtime_error("")), "outer wins over an empty inner"));
     showError(wrapped(wrapped(errorOf(std::runtime_error("")), "middle"), "outer"));
     ASSERT_EQ(shown.size(), 3u);
@@ -103,9 +103,9 @@ TEST_F(ErrorBoxTest, NestedErrorsShowTheInnermostNonEmptyMessage)
 
 TEST_F(ErrorBoxTest, AbortShowsNothing)
 {
-    showError(errorOf(filbrac::Abort()));
-    showError(wrapped(errorOf(filbrac::Abort()), "wrapping a silent abort"));
-    guarded([] { throw filbrac::Abort(); });
+    showError(errorOf(filbrac::data::Abort()));
+    showError(wrapped(errorOf(filbrac::data::Abort()), "wrapping a silent abort"));
+    guarded([] { throw filbrac::data::Abort(); });
     EXPECT_TRUE(shown.empty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(ErrorBoxTest, GuardedStopsTheHandlerAtTheFailingStepAndGoesOn)
     std::vector<int> steps;
     guarded([&] {
         steps.push_back(1);
-        throw filbrac::DatabaseError("tcourses: refus");
+        throw filbrac::data::DatabaseError("tcourses: refus");
         steps.push_back(2);
     });
     guarded([&] { steps.push_back(3); });
@@ -130,7 +130,7 @@ TEST_F(ErrorBoxTest, GuardedHandlerRunsAWindowsHandlerFromASignal)
         void Button1Click()
         {
             ++clicks;
-            throw filbrac::DatabaseError("tcategories: refus");
+            throw filbrac::data::DatabaseError("tcategories: refus");
         }
     } window;
     const auto slot = guardedHandler(&window, &Window::Button1Click);
@@ -155,7 +155,7 @@ TEST_F(ErrorBoxTest, PressThatRaisedAnErrorIsDroppedWithTheBox)
     bool refuse = true;
     QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget* old, QWidget* now) {
         if (old == edit && now == button && refuse) {
-            guarded([] { throw filbrac::DatabaseError("'--5' n'est pas une valeur correcte"); });
+            guarded([] { throw filbrac::data::DatabaseError("'--5' n'est pas une valeur correcte"); });
             edit->setFocus();
         }
     });
@@ -172,7 +172,7 @@ TEST_F(ErrorBoxTest, PressThatRaisedAnErrorIsDroppedWithTheBox)
     EXPECT_TRUE(edit->hasFocus());
 
     // An error that no press brought drops no click.
-    guarded([] { throw filbrac::DatabaseError("autre"); });
+    guarded([] { throw filbrac::data::DatabaseError("autre"); });
     refuse = false;
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
@@ -188,10 +188,10 @@ TEST_F(ErrorBoxTest, ForeignExceptionsStillReachTheBox)
 
 TEST_F(ErrorBoxTest, FatalBoxNamesTheKindAndTheMessage)
 {
-    showFatalError(errorOf(filbrac::FileError("Impossible d'ouvrir le fichier \"x\". Absent")));
+    showFatalError(errorOf(filbrac::data::FileError("Impossible d'ouvrir le fichier \"x\". Absent")));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Erreur d'application"));
-    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("filbrac::FileError"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("filbrac::data::FileError"))) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Impossible d'ouvrir le fichier \"x\". Absent."))) << shown[0].text.toStdString();
 }
 
@@ -218,7 +218,7 @@ TEST(ErrorBoxReal, CriticalIconOneOkButtonModalToTheActiveWindow)
             buttons << b->text();
         box->buttons().front()->click();
     });
-    showError(std::make_exception_ptr(filbrac::Error("Erreur réelle")));
+    showError(std::make_exception_ptr(filbrac::data::Error("Erreur réelle")));
     EXPECT_EQ(title, QStringLiteral("Filbrac"));
     EXPECT_EQ(text, QString::fromUtf8("Erreur réelle."));
     EXPECT_EQ(icon, QMessageBox::Critical);

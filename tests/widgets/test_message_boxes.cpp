@@ -13,7 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
 using B = MsgButton;
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 

@@ -32,7 +32,7 @@ class ShownChildren : public ::testing::TestWithParam<ContainerCase> {};
 
 TEST_P(ShownChildren, ListsOnlyTheShownChildren)
 {
-    filbrac::ui::installShownChildrenOnly();
+    filbrac::widgets::installShownChildrenOnly();
     std::unique_ptr<QWidget> container(GetParam().make());
     auto* shown = new QPushButton(QStringLiteral("Shown"), container.get());
     auto* hidden = new QPushButton(QStringLiteral("Hidden"), container.get());

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 

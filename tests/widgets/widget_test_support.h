@@ -30,9 +30,9 @@ class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        data = std::make_unique<filbrac::Tdm>(folder.path().toStdString() + "/");
-        filbrac::ui::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
-        filbrac::ui::setMessageBoxResponder([this](const filbrac::ui::MessageBoxRequest& request) {
+        data = std::make_unique<filbrac::data::Tdm>(folder.path().toStdString() + "/");
+        filbrac::widgets::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
+        filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             questions.push_back(request);
             return answer;
         });
@@ -49,8 +49,8 @@ protected:
                 delete w.data();
         window.reset();   // widgets leave their links before the store goes
         data.reset();
-        filbrac::ui::setErrorSink(nullptr);
-        filbrac::ui::setMessageBoxResponder(nullptr);
+        filbrac::widgets::setErrorSink(nullptr);
+        filbrac::widgets::setMessageBoxResponder(nullptr);
     }
 
     // A widget made before the test knows whether it will show it: deleted at
@@ -98,21 +98,21 @@ protected:
         data->tcoursesQte->setAsString(quantity);
         data->tcourses.Post();
     }
-    std::string lineText(int row, const filbrac::TField* field) const
+    std::string lineText(int row, const filbrac::data::TField* field) const
     {
         return field->displayText(data->tcourses.valueAt(row, *field));
     }
 
     filbrac::test::PinnedSettings settings;
     QTemporaryDir folder;
-    std::unique_ptr<filbrac::Tdm> data;
+    std::unique_ptr<filbrac::data::Tdm> data;
     std::unique_ptr<QWidget> window;
     QVBoxLayout* layout = nullptr;
     QLineEdit* other = nullptr;
     std::vector<QPointer<QWidget>> adopted;
     std::vector<QString> errors;
-    std::vector<filbrac::ui::MessageBoxRequest> questions;
-    filbrac::ui::MsgButton answer = filbrac::ui::MsgButton::Ok;
+    std::vector<filbrac::widgets::MessageBoxRequest> questions;
+    filbrac::widgets::MsgButton answer = filbrac::widgets::MsgButton::Ok;
 };
 
 } // namespace widgettest

@@ -30,13 +30,13 @@ int main(int argc, char* argv[])
         }
         const QString resource = QStringLiteral(":/filbrac/") + m.captured(1);
         const QSize size(m.captured(2).toInt(), m.captured(3).toInt());
-        const QImage image = filbrac::ui::drawPicture(resource, size);
+        const QImage image = filbrac::widgets::drawPicture(resource, size);
         if (image.isNull()) {
             std::fprintf(stderr, "filbrac-draw-pictures: cannot draw %s\n", argv[i]);
             return 1;
         }
         const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-        QFile file(out.filePath(QFileInfo(filbrac::ui::drawnPicturePath(resource, size)).fileName()));
+        QFile file(out.filePath(QFileInfo(filbrac::widgets::drawnPicturePath(resource, size)).fileName()));
         bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         for (int y = 0; written && y < pixels.height(); ++y) {
             const auto row = reinterpret_cast<const char*>(pixels.constScanLine(y));
