@@ -18,6 +18,8 @@
 #include <string>
 
 using namespace filbrac::data;
+using namespace filbrac::ui;
+using namespace filbrac::widgets;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace filbrac::data;
+using namespace filbrac::widgets;
 using filbrac::bench::listPacket;
 
 namespace {
@@ -26,10 +27,10 @@ struct GridOnList {
         setFormatSettings(FormatSettings::french());
         setCollationLocale("fr_FR");
         dm.tcourses.openFromPacket(listPacket(rows));
-        grid.setOptions(ui::dgEditing | ui::dgTitles | ui::dgTabs);
-        grid.setColumns({ui::TColumn{.fieldName = "Produits", .width = 270}, ui::TColumn{.fieldName = "Prix"},
-                         ui::TColumn{.fieldName = "Qte", .width = 40},
-                         ui::TColumn{.fieldName = "Prix_Total", .width = 94}});
+        grid.setOptions(filbrac::widgets::dgEditing | filbrac::widgets::dgTitles | filbrac::widgets::dgTabs);
+        grid.setColumns({filbrac::widgets::TColumn{.fieldName = "Produits", .width = 270}, filbrac::widgets::TColumn{.fieldName = "Prix"},
+                         filbrac::widgets::TColumn{.fieldName = "Qte", .width = 40},
+                         filbrac::widgets::TColumn{.fieldName = "Prix_Total", .width = 94}});
         grid.setDataSource(&dm.dscourses);
         grid.resize(515, 309);
         grid.show();
@@ -42,7 +43,7 @@ struct GridOnList {
         (void)grid.viewport()->grab();
     }
     Tdm dm{"/nowhere/"};
-    ui::TDBGrid grid;
+    filbrac::widgets::TDBGrid grid;
 };
 
 // Down and Up in turn (one row each) in the middle of the list, rendered.

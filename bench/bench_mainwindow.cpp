@@ -21,6 +21,8 @@
 #include <string>
 
 using namespace filbrac::data;
+using namespace filbrac::ui;
+using namespace filbrac::widgets;
 using filbrac::bench::listPacket;
 
 namespace {
@@ -47,7 +49,7 @@ struct MainWindowOnList {
         delete dm;
         dm = nullptr;
     }
-    ui::TDBGrid* list() const { return frmprincipal->DBGrid1; }
+    filbrac::widgets::TDBGrid* list() const { return frmprincipal->DBGrid1; }
 };
 
 void BM_RecomputeTotal(benchmark::State& state)

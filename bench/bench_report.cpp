@@ -23,6 +23,9 @@
 #include <string>
 
 using namespace filbrac::data;
+using namespace filbrac::report;
+using namespace filbrac::ui;
+using namespace filbrac::widgets;
 using filbrac::bench::listPacket;
 
 namespace {
@@ -34,7 +37,7 @@ struct ProgramOnList {
     {
         setFormatSettings(FormatSettings::french());
         setCollationLocale("fr_FR");
-        report::setReportLanguage(QLocale(QLocale::French, QLocale::France));
+        filbrac::report::setReportLanguage(QLocale(QLocale::French, QLocale::France));
         frmprincipal = new Tfrmprincipal;
         frmprincipal->FormCreate();
         dm = new Tdm("/nowhere/");
@@ -79,7 +82,7 @@ void BM_PrepareAndOpenPreview(benchmark::State& state)
     for (auto _ : state) {
         frmprincipal->Button10Click();
         state.PauseTiming();
-        for (report::PreviewWindow* preview : frmreport->RLReport1->openPreviews())
+        for (filbrac::report::PreviewWindow* preview : frmreport->RLReport1->openPreviews())
             delete preview;
         state.ResumeTiming();
     }
@@ -91,7 +94,7 @@ void BM_PreviewPageTurn(benchmark::State& state)
 {
     ProgramOnList program(static_cast<int>(state.range(0)));
     frmprincipal->Button10Click();
-    report::PreviewWindow* preview = frmreport->RLReport1->openPreviews().back();
+    filbrac::report::PreviewWindow* preview = frmreport->RLReport1->openPreviews().back();
     (void)preview->grab();
     for (auto _ : state) {
         if (preview->currentPage() == preview->pageCount())

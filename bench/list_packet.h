@@ -7,6 +7,8 @@
 
 namespace filbrac::bench {
 
+using namespace filbrac::data;
+
 inline DataPacket listPacket(int rows)
 {
     DataPacket p;

@@ -14,7 +14,12 @@ neither checked nor walked (Qt's tab bar lists its two scroll buttons whether
 they show or not).
 
 Usage: read_windows.py [SECONDS]   (how long to wait for each window)
+With FILBRAC_WINDOW_SHOTS set to a folder, the screen is also saved there as
+each window is read (NN.png, in reading order), to compare two builds'
+windows pixel for pixel.
 """
+import os
+import subprocess
 import sys
 import time
 
@@ -157,6 +162,10 @@ def read(window):
     print(f'== "{name}"')
     read_titles.append(name)
     walk(window, 0, name)
+    shots = os.environ.get("FILBRAC_WINDOW_SHOTS")
+    if shots:
+        time.sleep(0.5)   # the last paint of a window just shown
+        subprocess.run(["import", "-window", "root", os.path.join(shots, f"{len(read_titles):02}.png")], check=True)
 
 
 def visit(app, opener, button, title=None, inside=None, leave=()):
