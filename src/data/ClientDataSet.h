@@ -6,7 +6,6 @@
 #include "DataPacket.h"
 #include "Field.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@ namespace filbrac::data {
 
 class TDataSource;
 class DataLink;
+class ChangeHistory;
 struct PacketView;
 
 enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
@@ -111,11 +111,6 @@ public:
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
 
-    // --- history, for tests and tools ---
-    const std::vector<std::uint8_t>& slotStatuses() const;
-    const std::vector<ChangeLogEntry>& changeLog() const;
-    const std::vector<Row>& slotRows() const;
-
     // --- bound widgets (through TDataSource) ---
     void attachDataSource(TDataSource* source);
     void detachDataSource(TDataSource* source);
@@ -124,12 +119,15 @@ public:
 
 private:
     friend class TField;
+    // The tests' window on the row slots and the change log.
+    friend class TableInspector;
     struct Impl;
     void adoptField(std::unique_ptr<TField> field);
     // The content now matches a file: a load filled it or a save wrote it.
     void markWritten();
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
+    const ChangeHistory& history() const;
 
     std::string m_name;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -1,6 +1,8 @@
 #pragma once
-// Whole files in and out, with the data files' errors and safe save, for
-// files that are not data packets (the data-file tool's CSV files).
+// Files in and out with the data files' errors and safe save: whole files
+// for those that are not data packets (the data-file tool's CSV files), and
+// the replacement file that a table's save writes through.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,36 @@ std::string readFileBytes(const std::string& path);
 // beside it, flushed, then renamed over it. Raises the file-creation error
 // and leaves the old file as it was when the write fails.
 void replaceFileBytes(const std::string& path, std::string_view bytes);
+
+// The path as the system expands it: absolute, single separators, no "." or "..".
+std::string expandedPath(const std::string& path);
+
+// A temporary file beside a data file, renamed over it by commit() and
+// removed by the destructor otherwise: a crash or a full disk during a save
+// leaves the old file whole.
+class ReplacementFile {
+public:
+    // Creates the temporary file; raises the file-creation error naming `target`
+    // (an expanded path).
+    explicit ReplacementFile(std::string target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Adds bytes to the temporary file; raises the file-creation error on failure.
+    void write(std::string_view bytes);
+    // Flushes what was written to disk and puts the file in the target's
+    // place; raises the file-creation error (and leaves the target) on failure.
+    void commit();
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    std::size_t m_written = 0;
+    unsigned m_mode = 0;
+    bool m_keepMode = false;
+    bool m_committed = false;
+};
 
 } // namespace filbrac::data

@@ -32,6 +32,11 @@ std::size_t OrderKeys::hashOf(const Probe& probe)
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+std::string OrderKeys::keyOfText(std::string_view text)
+{
+    return '\x01' + collationKey(text);
+}
+
 std::uint32_t OrderKeys::idOfText(std::string_view text)
 {
     const Probe probe = probeOf(text);
@@ -42,7 +47,7 @@ std::uint32_t OrderKeys::idOfText(std::string_view text)
             return entry.id;
     }
     const auto id = static_cast<std::uint32_t>(m_keys.size());
-    m_keys.push_back('\x01' + collationKey(std::string(text)));
+    m_keys.push_back(keyOfText(text));
     m_texts.emplace_back(text);
     if (2 * m_texts.size() > m_table.size()) {
         std::vector<Entry> old(m_table.size() * 2);

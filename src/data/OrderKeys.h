@@ -13,6 +13,14 @@ namespace filbrac::data {
 
 class OrderKeys {
 public:
+    // The order key of an index value: null before every text, texts by the
+    // collator. The one formula behind every id and every master's range.
+    static std::string keyOf(const Value& v)
+    {
+        const std::string* text = std::get_if<std::string>(&v);
+        return text ? keyOfText(*text) : std::string();
+    }
+    static std::string keyOfText(std::string_view text);
     // Id of the order key of a value (0 for null).
     std::uint32_t idOf(const Value& v)
     {

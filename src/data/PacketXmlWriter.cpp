@@ -183,7 +183,8 @@ int digitCount(std::uint64_t n)
     // The bit width times log10(2) gives the count or one less; n | 1 keeps
     // the count but for 0, which then has its one digit.
     const std::uint64_t m = n | 1;
-    const int guess = std::bit_width(m) * 1233 >> 12;
+    // At most 64 * 1233 >> 12 == 19: it fits an int.
+    const int guess = static_cast<int>(std::bit_width(m) * 1233 >> 12);
     return guess + (m >= kTens[guess]);
 }
 

@@ -2,6 +2,8 @@
 
 #include "PacketIO.h"
 
+#include <utility>
+
 namespace filbrac::data {
 
 Tdm* dm = nullptr;
@@ -44,6 +46,32 @@ void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
 {
     (void)DataSet;
     tcoursesPrix_Total->setAsFloat(tcoursesPrix->AsFloat() * tcoursesQte->AsFloat());
+}
+
+void Tdm::DataModuleCreate(const LoadErrorReporter& report)
+{
+    const std::pair<TClientDataSet*, const char*> files[] = {
+        {&tcategories, "Categories.xml"}, {&tproduits, "Produits.xml"}, {&tcourses, "Courses.xml"}};
+    for (const auto& [table, fileName] : files) {
+        try {
+            table->LoadFromFile(dataFilePath(fileName));
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
+}
+
+std::string Tdm::dataFolder() const
+{
+    std::string folder = m_programFolder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + "Data";
+}
+
+std::string Tdm::dataFilePath(const std::string& fileName) const
+{
+    return dataFolder() + "/" + fileName;
 }
 
 } // namespace filbrac::data

@@ -4,6 +4,7 @@
 #include "Udm.h"
 #include "error_text.h"
 #include "pinned_settings.h"
+#include "table_inspector.h"
 
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,7 @@ inline std::vector<std::string> column(const TClientDataSet& table, const TField
 inline std::vector<unsigned> flatLog(const TClientDataSet& table)
 {
     std::vector<unsigned> numbers;
-    for (const ChangeLogEntry& e : table.changeLog()) {
+    for (const ChangeLogEntry& e : changeLog(table)) {
         numbers.push_back(e.slot);
         numbers.push_back(e.original);
         numbers.push_back(e.kind);
@@ -36,7 +37,7 @@ inline std::vector<unsigned> flatLog(const TClientDataSet& table)
 
 inline std::vector<int> statuses(const TClientDataSet& table)
 {
-    return {table.slotStatuses().begin(), table.slotStatuses().end()};
+    return {slotStatuses(table).begin(), slotStatuses(table).end()};
 }
 
 class DataStoreFixture {

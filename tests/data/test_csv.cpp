@@ -7,6 +7,7 @@
 #include "Udm.h"
 #include "error_text.h"
 #include "pinned_settings.h"
+#include "table_inspector.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,8 @@ TEST_F(Csv, ImportAppendsThroughPostIntoTheHistoryAndTheOrder)
     appendCsvRows(list, "Produits;Prix;Qte\r\nLait;1,2;2\r\nSel;0,8;\r\n");
     EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"Fruits | Pommes | 2.5 | 4", "<null> | Lait | 1.2 | 2",
                                                       "<null> | Sel | 0.8 | <null>"}));
-    EXPECT_EQ(list.slotStatuses(), (std::vector<std::uint8_t>{5, 12, 4, 4}));
-    EXPECT_EQ(list.changeLog(), (std::vector<ChangeLogEntry>{{1, 0, 4}, {2, 1, 8}, {3, 0, 4}, {4, 0, 4}}));
+    EXPECT_EQ(slotStatuses(list), (std::vector<std::uint8_t>{5, 12, 4, 4}));
+    EXPECT_EQ(changeLog(list), (std::vector<ChangeLogEntry>{{1, 0, 4}, {2, 1, 8}, {3, 0, 4}, {4, 0, 4}}));
     EXPECT_EQ(list.State(), DataSetState::dsBrowse);
 }
 

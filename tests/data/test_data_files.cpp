@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 #include "Udm.h"
 #include "error_text.h"
+#include "table_inspector.h"
 #include "pinned_settings.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +98,8 @@ TEST_F(DataFiles, SaveWritesTheWorkedExampleAndLoadingGivesItBack)
 
     Tdm other(tmp.path() + "/");
     other.tcategories.LoadFromFile(dataFile("Categories.xml"));
-    EXPECT_EQ(other.tcategories.changeLog(), store.tcategories.changeLog());
-    EXPECT_EQ(other.tcategories.slotStatuses(), store.tcategories.slotStatuses());
+    EXPECT_EQ(changeLog(other.tcategories), changeLog(store.tcategories));
+    EXPECT_EQ(slotStatuses(other.tcategories), slotStatuses(store.tcategories));
     other.tcategories.SaveToFile(dataFile("Again.xml"));
     EXPECT_EQ(readBytes(dataFile("Again.xml")), fixture("categories_history.xml"));
     // The folder holds the two files and nothing left over.
@@ -120,7 +121,7 @@ TEST_F(DataFiles, SavePostsAPendingChangeFirstAndChoosesTheFormByExtension)
     Tdm other(tmp.path() + "/");
     other.tcategories.LoadFromFile(dataFile("a.dat"));
     EXPECT_EQ(column(other.tcategories), std::vector<std::string>{"Fruits"});
-    EXPECT_EQ(other.tcategories.changeLog(), (std::vector<ChangeLogEntry>{{1, 0, 4}}));
+    EXPECT_EQ(changeLog(other.tcategories), (std::vector<ChangeLogEntry>{{1, 0, 4}}));
 }
 
 // A save formats the table's slots in place; its bytes must be those of the
@@ -325,7 +326,7 @@ TEST_F(DataFiles, BinaryFilesLoadWithTheirRows)
     Tdm store(tmp.path() + "/");
     store.tcourses.LoadFromFile(dataFile("Courses.dat"));
     EXPECT_EQ(column(store.tcourses, 3), std::vector<std::string>{"3"});
-    EXPECT_EQ(store.tcourses.changeLog().size(), 2u);
+    EXPECT_EQ(changeLog(store.tcourses).size(), 2u);
 }
 
 TEST_F(DataFiles, StartUpLoadsTheThreeFilesInOrder)
@@ -384,8 +385,9 @@ TEST_F(DataFiles, StartUpLoadsEachFileOnItsOwn)
         EXPECT_EQ(errors, c.errors);
         EXPECT_EQ(store.tcategories.Active(), c.categoriesOpen);
         EXPECT_EQ(store.tproduits.Active(), c.produitsOpen);
-        if (c.categoriesOpen)
+        if (c.categoriesOpen) {
             EXPECT_EQ(store.tcategories.RecordCount(), c.categoriesRows);
+        }
         // Whatever failed before it, the list is read, and a save writes it back whole.
         ASSERT_TRUE(store.tcourses.Active());
         EXPECT_EQ(column(store.tcourses, 3), std::vector<std::string>{"3"});

@@ -299,8 +299,9 @@ TEST_F(DataTool, AFailedImportWritesNothing)
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.lastErrorLine(), c.message);
         EXPECT_EQ(fs::exists(data), !c.dataFile.empty());
-        if (!c.dataFile.empty())
+        if (!c.dataFile.empty()) {
             EXPECT_EQ(readBytes(data), c.dataFile);
+        }
         // Nothing left beside it either: no temporary file.
         std::size_t entries = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tmp.path()))

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "Udm.h"
 #include "error_text.h"
+#include "table_inspector.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST_F(RowStorage, EditedLargeFileSavesAndReadsBackTheSameRows)
     Tdm other(tmp.path() + "/");
     other.tproduits.LoadFromFile(file("out.xml"));
     EXPECT_EQ(readPacket(writeXmlPacket(other.tproduits.packet())).rows, readPacket(saved).rows);
-    EXPECT_EQ(other.tproduits.changeLog(), t.changeLog());
+    EXPECT_EQ(changeLog(other.tproduits), changeLog(t));
 
     // Closing keeps the content in memory; reopening reads those very rows.
     const DataPacket before = other.tproduits.packet();

@@ -49,7 +49,7 @@ TEST(StarterData, LaidBelowMissingFoldersAndLoadedByTheDataStore)
     EXPECT_EQ(column(store.tproduits, *store.tproduitsProduits),
               (std::vector<std::string>{"Pommes", "Bananes", "Oranges", "Poires"}));
     EXPECT_EQ(store.tcourses.RecordCount(), 0);
-    EXPECT_TRUE(store.tcourses.changeLog().empty());
+    EXPECT_TRUE(changeLog(store.tcourses).empty());
 }
 
 TEST(StarterData, NeverLaidOverWhatExists)

@@ -31,7 +31,7 @@ TEST_F(Editing, HistoryOfInsertsChangeAndDeleteGivesStatusesAndLog)
     EXPECT_THAT(statuses(t), ElementsAre(5, 6, 12));
     EXPECT_THAT(flatLog(t), ElementsAre(1, 0, 4, 2, 0, 4, 3, 1, 8, 2, 0, 2));
     EXPECT_THAT(categories(), ElementsAre("Agrumes"));
-    EXPECT_EQ(t.slotRows()[1][0], Value(std::string("L\xe9gumes")));
+    EXPECT_EQ(slotRows(t)[1][0], Value(std::string("L\xe9gumes")));
 
     const DataPacket p = t.packet();
     EXPECT_EQ(p.rows.size(), 3u);
@@ -165,7 +165,7 @@ TEST_F(Editing, CancelReturnsToTheRowCurrentBefore)
     store.tcategoriesCategories->setAsString("Z");
     t.Cancel();
     EXPECT_EQ(store.tcategoriesCategories->AsString(), "C");
-    EXPECT_EQ(t.slotRows().size(), 3u);
+    EXPECT_EQ(slotRows(t).size(), 3u);
 }
 
 TEST_F(Editing, DeleteMakesTheNextRowCurrentOrThePreviousAtTheEnd)
@@ -238,7 +238,7 @@ TEST_F(Editing, MovingEndsThePendingChange)
     t.First(); // untouched: dropped
     EXPECT_THAT(categories(), ElementsAre("A2", "B"));
     EXPECT_EQ(t.State(), DataSetState::dsBrowse);
-    EXPECT_EQ(t.slotRows().size(), 3u);
+    EXPECT_EQ(slotRows(t).size(), 3u);
 }
 
 TEST_F(Editing, ClosingDropsTypedQuantityAndReopensOnFirstRow)
@@ -259,7 +259,7 @@ TEST_F(Editing, ClosingDropsTypedQuantityAndReopensOnFirstRow)
     EXPECT_EQ(t.State(), DataSetState::dsBrowse);
     EXPECT_THAT(column(t, *store.tcoursesQte), ElementsAre("1", "1"));
     EXPECT_EQ(store.tcoursesProduits->AsString(), "Pommes");
-    EXPECT_EQ(t.changeLog().size(), 2u);
+    EXPECT_EQ(changeLog(t).size(), 2u);
 }
 
 TEST_F(Editing, NumberErrorLeavesThePendingRowAsItWas)
@@ -286,8 +286,8 @@ TEST_F(Editing, EmptyDataSetRemovesEveryRowAndTheHistory)
     t.Append();
     store.tcoursesProduits->setAsString("Poires");
     t.EmptyDataSet(); // the pending row is posted first, then removed with the rest
-    EXPECT_TRUE(t.slotRows().empty());
-    EXPECT_TRUE(t.changeLog().empty());
+    EXPECT_TRUE(slotRows(t).empty());
+    EXPECT_TRUE(changeLog(t).empty());
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(t.State(), DataSetState::dsBrowse);
     EXPECT_TRUE(t.packet().rows.empty());

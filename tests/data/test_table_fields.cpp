@@ -172,7 +172,7 @@ TEST_F(Fields, LineTotalIsTheDoubleProductNeverNull)
     store.tcourses.Post();
     EXPECT_EQ(total.AsFloat(), 7.5);           // the current row, read back
     EXPECT_EQ(store.tcourses.packet().fields.size(), 4u); // never stored
-    EXPECT_EQ(store.tcourses.slotRows()[0].size(), 4u);
+    EXPECT_EQ(slotRows(store.tcourses)[0].size(), 4u);
 }
 
 // The main window copies a product into a new list line by position: the

@@ -87,7 +87,7 @@ TEST_F(Links, AWidgetWritesItsTextBeforeThePost)
     t.Edit();
     t.Post();
     EXPECT_EQ(store.tcoursesQte->AsFloat(), 4.0);
-    EXPECT_EQ(t.changeLog().size(), 4u);
+    EXPECT_EQ(changeLog(t).size(), 4u);
 }
 
 TEST_F(Links, AFailingWidgetWriteStopsTheOperation)
@@ -97,14 +97,14 @@ TEST_F(Links, AFailingWidgetWriteStopsTheOperation)
     t.Edit();
     store.tcoursesQte->setAsString("1");
     grid.onUpdateData = [&] { store.tcoursesQte->setAsString("x"); };
-    const auto slotsBefore = t.slotRows().size();
+    const auto slotsBefore = slotRows(t).size();
     EXPECT_THROW(t.Post(), DatabaseError);
     EXPECT_THROW(t.First(), DatabaseError);
     EXPECT_THROW(t.setRecNo(0), DatabaseError);
     EXPECT_EQ(t.State(), DataSetState::dsEdit);
     EXPECT_EQ(t.RecNo(), 2);
     EXPECT_EQ(store.tcoursesQte->AsFloat(), 1.0);
-    EXPECT_EQ(t.slotRows().size(), slotsBefore);
+    EXPECT_EQ(slotRows(t).size(), slotsBefore);
 }
 
 TEST_F(Links, FocusGoesToTheFirstWidgetThatCanTakeIt)

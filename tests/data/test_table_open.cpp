@@ -93,7 +93,7 @@ TEST_F(Opening, PacketWithHistoryGivesBackSlotsAndVisibleRows)
     EXPECT_EQ(back.changeLog, p.changeLog);
 
     addCategory("Boissons");
-    EXPECT_EQ(store.tcategories.changeLog().back(), (ChangeLogEntry{4, 0, 4}));
+    EXPECT_EQ(changeLog(store.tcategories).back(), (ChangeLogEntry{4, 0, 4}));
 }
 
 TEST_F(Opening, WithoutHistoryProductsTravelInTheOrderTheyCameIn)
@@ -136,7 +136,7 @@ TEST_F(Opening, RawBytesAreReadAtTheNextOpen)
                            "</DATAPACKET>");
     t.setActive(true);
     EXPECT_THAT(categories(), ElementsAre("Fruits", "L\u00e9gumes"));
-    EXPECT_TRUE(t.changeLog().empty());
+    EXPECT_TRUE(changeLog(t).empty());
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(ProductOrder, AllProductsInCollationOrderWhileCategoriesAreClosed)
     EXPECT_THAT(products(), ElementsAre("Pommes", "Poires"));
     // Written in the order the rows came in, not by category.
     std::vector<std::string> names;
-    for (const Row& r : store.tproduits.slotRows())
+    for (const Row& r : slotRows(store.tproduits))
         names.push_back(std::get<std::string>(r[1]));
     EXPECT_THAT(names, ElementsAre("Pommes", "Poires", "Poireaux", "Kiwis", "Sans nom", "Orphelin"));
 }
@@ -82,7 +82,7 @@ TEST_F(ProductOrder, NewProductTakesTheCurrentCategoryUntouched)
     EXPECT_EQ(store.tproduits.displayRowCount(), 3);
     chooseCategory("L\u00e9gumes"); // untouched: dropped
     EXPECT_EQ(store.tproduits.State(), DataSetState::dsBrowse);
-    EXPECT_EQ(store.tproduits.slotRows().size(), 3u);
+    EXPECT_EQ(slotRows(store.tproduits).size(), 3u);
 
     store.tproduits.Edit(); // also on an empty range
     EXPECT_EQ(store.tproduits.State(), DataSetState::dsEdit);

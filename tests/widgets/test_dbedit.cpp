@@ -3,8 +3,10 @@
 
 #include "DBEdit.h"
 #include "Errors.h"
+#include "table_inspector.h"
 
 using filbrac::data::DataSetState;
+using filbrac::test::changeLog;
 using filbrac::widgets::TDBEdit;
 
 namespace {
@@ -177,7 +179,7 @@ TEST_P(PriceBoxRefusesTest, TheCategoriesOperationStopsBeforeChangingAnything)
     type("1e");
     ASSERT_EQ(data->tproduits.State(), DataSetState::dsEdit);
 
-    const auto log = data->tcategories.changeLog().size();
+    const auto log = changeLog(data->tcategories).size();
     const auto categoriesState = data->tcategories.State();
     try {
         GetParam().run(*data);
@@ -191,7 +193,7 @@ TEST_P(PriceBoxRefusesTest, TheCategoriesOperationStopsBeforeChangingAnything)
     EXPECT_EQ(data->tcategories.RecordCount(), 3);
     EXPECT_EQ(data->tcategories.RecNo(), 0);
     EXPECT_EQ(data->tcategoriesCategories->AsString(), "Fruits");
-    EXPECT_EQ(data->tcategories.changeLog().size(), log);
+    EXPECT_EQ(changeLog(data->tcategories).size(), log);
 
     EXPECT_EQ(data->tproduits.State(), DataSetState::dsEdit);
     EXPECT_EQ(data->tproduits.RecordCount(), 2);

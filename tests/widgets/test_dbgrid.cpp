@@ -7,6 +7,7 @@
 #include "DBLookupComboBox.h"
 #include "DataSetModel.h"
 #include "Errors.h"
+#include "table_inspector.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -17,6 +18,7 @@ using filbrac::data::DataSetState;
 using filbrac::widgets::TColumn;
 using filbrac::widgets::TDBGrid;
 using namespace filbrac::widgets;
+using filbrac::test::changeLog;
 
 namespace {
 
@@ -82,7 +84,7 @@ TEST_F(DBGridTest, TypingIntoAnEmptyGridInsertsAndEnterWritesWithoutPosting)
     key(Qt::Key_Up);
     EXPECT_EQ(state(), DataSetState::dsBrowse);
     EXPECT_EQ(grid->model()->rowCount(), 1);
-    EXPECT_EQ(table().changeLog().size(), 1u);
+    EXPECT_EQ(changeLog(table()).size(), 1u);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -100,7 +102,7 @@ TEST_F(DBGridTest, MovingRowsPostsAChangedRowAndDropsAnUnchangedOne)
     EXPECT_EQ(state(), DataSetState::dsBrowse);
     key(Qt::Key_Down);
     EXPECT_EQ(table().RecNo(), 1);
-    EXPECT_EQ(table().changeLog().size(), 2u);
+    EXPECT_EQ(changeLog(table()).size(), 2u);
 
     // A typed change puts the row into editing and is posted when the row is left.
     type("4");
@@ -111,7 +113,7 @@ TEST_F(DBGridTest, MovingRowsPostsAChangedRowAndDropsAnUnchangedOne)
     EXPECT_EQ(table().RecNo(), 0);
     EXPECT_EQ(lineText(1, data->tcoursesQte), "4");
     EXPECT_EQ(lineText(1, data->tcoursesPrix_Total), data->tcoursesPrix_Total->displayText(12.0));
-    EXPECT_EQ(table().changeLog().size(), 3u);
+    EXPECT_EQ(changeLog(table()).size(), 3u);
 
     // Edited, then typed back to the same text: nothing stored.
     clickRow(1, 2);
@@ -120,7 +122,7 @@ TEST_F(DBGridTest, MovingRowsPostsAChangedRowAndDropsAnUnchangedOne)
     key(Qt::Key_Return);
     key(Qt::Key_PageUp);
     EXPECT_EQ(table().RecNo(), 0);
-    EXPECT_EQ(table().changeLog().size(), 3u);
+    EXPECT_EQ(changeLog(table()).size(), 3u);
 }
 
 TEST_F(DBGridTest, DownOnTheLastRowAppendsOnceAndUpDropsTheUntouchedRow)
