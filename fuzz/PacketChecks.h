@@ -4,12 +4,18 @@
 #include "DataPacket.h"
 #include "PacketIO.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace filbrac::fuzz {
+
+using data::DataPacket;
+using data::FieldFamily;
+using data::Value;
+using data::isNull;
 
 inline void checkAt(bool condition, const char* what, int line)
 {

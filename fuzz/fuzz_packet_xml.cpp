@@ -15,7 +15,7 @@ std::optional<filbrac::data::DataPacket> readAs(std::string_view bytes, filbrac:
 {
     std::string copy(bytes);
     try {
-        return filbrac::dataPacket(filbrac::data::readXmlPacketInPlace(copy, how));
+        return filbrac::data::dataPacket(filbrac::data::readXmlPacketInPlace(copy, how));
     } catch (const filbrac::data::DatabaseError& e) {
         error = e.what();
         return std::nullopt;

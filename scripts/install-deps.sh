@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-qpa-plugins
   libpugixml-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb xauth x11-utils imagemagick poppler-utils openbox
   dbus at-spi2-core python3-pyatspi
   cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev

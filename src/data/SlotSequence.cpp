@@ -6,9 +6,13 @@ int SlotSequence::locate(int pos) const
 {
     const int n = static_cast<int>(m_blocks.size());
     int b = m_lastBlock < n ? m_lastBlock : 0;
-    if (pos >= m_starts[b] && pos < m_starts[b] + static_cast<int>(m_blocks[b].size()))
+    const auto holds = [&](int block) {
+        const std::size_t i = index(block);
+        return pos >= m_starts[i] && pos < m_starts[i] + static_cast<int>(m_blocks[i].size());
+    };
+    if (holds(b))
         return b;
-    if (b + 1 < n && pos >= m_starts[b + 1] && pos < m_starts[b + 1] + static_cast<int>(m_blocks[b + 1].size()))
+    if (b + 1 < n && holds(b + 1))
         return m_lastBlock = b + 1;
     auto it = std::upper_bound(m_starts.begin(), m_starts.end(), pos);
     return m_lastBlock = static_cast<int>(it - m_starts.begin()) - 1;
@@ -32,8 +36,8 @@ void SlotSequence::insert(int pos, int slot)
         return;
     }
     const int b = pos >= m_size ? static_cast<int>(m_blocks.size()) - 1 : locate(pos);
-    std::vector<int>& block = m_blocks[b];
-    block.insert(block.begin() + (pos - m_starts[b]), slot);
+    std::vector<int>& block = m_blocks[index(b)];
+    block.insert(block.begin() + (pos - m_starts[index(b)]), slot);
     ++m_size;
     if (block.size() > 2 * kBlockSize) {
         std::vector<int> tail(block.begin() + kBlockSize, block.end());
@@ -46,8 +50,8 @@ void SlotSequence::insert(int pos, int slot)
 void SlotSequence::erase(int pos)
 {
     const int b = locate(pos);
-    std::vector<int>& block = m_blocks[b];
-    block.erase(block.begin() + (pos - m_starts[b]));
+    std::vector<int>& block = m_blocks[index(b)];
+    block.erase(block.begin() + (pos - m_starts[index(b)]));
     --m_size;
     if (block.empty())
         m_blocks.erase(m_blocks.begin() + b);

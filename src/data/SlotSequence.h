@@ -3,6 +3,7 @@
 // blocks, so that inserting, erasing and finding a position stay cheap on
 // large tables, and walking position by position costs O(1) per step.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace filbrac::data {
@@ -15,16 +16,16 @@ public:
     // Slot at position pos (0 <= pos < size()).
     int at(int pos) const
     {
-        const int b = locate(pos);
-        return m_blocks[b][pos - m_starts[b]];
+        const std::size_t b = index(locate(pos));
+        return m_blocks[b][index(pos - m_starts[b])];
     }
     // Inserts slot in front of position pos (pos == size() appends).
     void insert(int pos, int slot);
     void erase(int pos);
     void replace(int pos, int slot)
     {
-        const int b = locate(pos);
-        m_blocks[b][pos - m_starts[b]] = slot;
+        const std::size_t b = index(locate(pos));
+        m_blocks[b][index(pos - m_starts[b])] = slot;
     }
     void assign(const std::vector<int>& slots);
     void clear();
@@ -38,7 +39,7 @@ public:
                                           [&](const std::vector<int>& b) { return pred(b.back()); });
         if (block == m_blocks.end())
             return m_size;
-        const auto b = static_cast<int>(block - m_blocks.begin());
+        const auto b = static_cast<std::size_t>(block - m_blocks.begin());
         auto it = std::partition_point(block->begin(), block->end(), pred);
         return m_starts[b] + static_cast<int>(it - block->begin());
     }
@@ -47,6 +48,8 @@ public:
 
 private:
     static constexpr int kBlockSize = 512;
+    // Positions and block numbers are ints, never negative where they index.
+    static std::size_t index(int i) { return static_cast<std::size_t>(i); }
 
     int locate(int pos) const;
     void reindex(int fromBlock);
