@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const DataPacket fromBinary = readPacket(writeBinaryPacket(packet));
-    fuzz::checkSameContent(packet, fromBinary, true);
+    filbrac::fuzz::checkSameContent(packet, fromBinary, true);
     const DataPacket fromXml = readPacket(writeXmlPacket(packet));
-    fuzz::checkSameContent(packet, fromXml, false);
+    filbrac::fuzz::checkSameContent(packet, fromXml, false);
     return 0;
 }

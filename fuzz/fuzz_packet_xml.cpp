@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(plainError == treeError);
     if (!packet)
         return 0;
-    fuzz::checkSameContent(*packet, *tree, true);
+    filbrac::fuzz::checkSameContent(*packet, *tree, true);
     const DataPacket fromXml = readPacket(writeXmlPacket(*packet));
-    fuzz::checkSameContent(*packet, fromXml, false);
+    filbrac::fuzz::checkSameContent(*packet, fromXml, false);
     const DataPacket fromBinary = readPacket(writeBinaryPacket(*packet));
-    fuzz::checkSameContent(*packet, fromBinary, true);
+    filbrac::fuzz::checkSameContent(*packet, fromBinary, true);
     return 0;
 }

@@ -20,9 +20,9 @@ enum CharClass : std::uint8_t {
 constexpr std::array<std::uint8_t, 256> classTable()
 {
     std::array<std::uint8_t, 256> t{};
-    for (int c : {' ', '\t', '\r', '\n'})
+    for (std::size_t c : {std::size_t{' '}, std::size_t{'\t'}, std::size_t{'\r'}, std::size_t{'\n'}})
         t[c] |= Blank;
-    for (int c = 0; c < 256; ++c) {
+    for (std::size_t c = 0; c < 256; ++c) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         if (letter)
             t[c] |= NameStart | NameChar;

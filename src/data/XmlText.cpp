@@ -152,7 +152,7 @@ char* decodeAnsiByBlocks(const char* p, const char* end, char* o)
         store(o, v);
         const Matches refs(v == amp);
         const auto left = static_cast<std::size_t>(end - p);
-        const auto run = static_cast<std::size_t>(refs.any() ? refs.first() : kSize);
+        const std::size_t run = refs.any() ? static_cast<std::size_t>(refs.first()) : kSize;
         if (run >= left)
             return o + left;
         p += run;
