@@ -16,10 +16,18 @@
 #include <string>
 
 using namespace filbrac::data;
-using namespace filbrac::widgets;
 using filbrac::bench::listPacket;
+namespace widgets = filbrac::widgets;
 
 namespace {
+
+widgets::TColumn column(const char* field, int width = -1)
+{
+    widgets::TColumn c;
+    c.fieldName = field;
+    c.width = width;
+    return c;
+}
 
 struct GridOnList {
     explicit GridOnList(int rows)
@@ -27,10 +35,8 @@ struct GridOnList {
         setFormatSettings(FormatSettings::french());
         setCollationLocale("fr_FR");
         dm.tcourses.openFromPacket(listPacket(rows));
-        grid.setOptions(filbrac::widgets::dgEditing | filbrac::widgets::dgTitles | filbrac::widgets::dgTabs);
-        grid.setColumns({filbrac::widgets::TColumn{.fieldName = "Produits", .width = 270}, filbrac::widgets::TColumn{.fieldName = "Prix"},
-                         filbrac::widgets::TColumn{.fieldName = "Qte", .width = 40},
-                         filbrac::widgets::TColumn{.fieldName = "Prix_Total", .width = 94}});
+        grid.setOptions(widgets::dgEditing | widgets::dgTitles | widgets::dgTabs);
+        grid.setColumns({column("Produits", 270), column("Prix"), column("Qte", 40), column("Prix_Total", 94)});
         grid.setDataSource(&dm.dscourses);
         grid.resize(515, 309);
         grid.show();
@@ -43,7 +49,7 @@ struct GridOnList {
         (void)grid.viewport()->grab();
     }
     Tdm dm{"/nowhere/"};
-    filbrac::widgets::TDBGrid grid;
+    widgets::TDBGrid grid;
 };
 
 // Down and Up in turn (one row each) in the middle of the list, rendered.

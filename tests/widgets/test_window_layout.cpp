@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -150,3 +151,15 @@ TEST(WindowLayout, GroupBoxesExposeOnlyTheControlsTheyShow)
 }
 
 } // namespace
+
+TEST(WindowLayout, ATabChainRunsThroughItsControlsInTheOrderGiven)
+{
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    auto* third = new QLineEdit(&window);
+    setTabChain({first, third, second});
+    EXPECT_EQ(first->nextInFocusChain(), third);
+    EXPECT_EQ(third->nextInFocusChain(), second);
+    EXPECT_EQ(second->previousInFocusChain(), third);
+}
