@@ -21,6 +21,7 @@
 #include <string>
 
 using namespace filbrac::data;
+using namespace filbrac::ui;
 using filbrac::bench::listPacket;
 
 namespace {
@@ -47,7 +48,7 @@ struct MainWindowOnList {
         delete dm;
         dm = nullptr;
     }
-    ui::TDBGrid* list() const { return frmprincipal->DBGrid1; }
+    filbrac::widgets::TDBGrid* list() const { return frmprincipal->DBGrid1; }
 };
 
 void BM_RecomputeTotal(benchmark::State& state)

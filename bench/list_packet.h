@@ -7,9 +7,9 @@
 
 namespace filbrac::bench {
 
-inline DataPacket listPacket(int rows)
+inline filbrac::data::DataPacket listPacket(int rows)
 {
-    DataPacket p;
+    filbrac::data::DataPacket p;
     p.fields = {{"Categories", "string", "", 30, 0},
                 {"Produits", "string", "", 50, 0},
                 {"Prix", "r8", "Money", 0, 0},
