@@ -22,7 +22,6 @@
 
 using namespace filbrac::data;
 using namespace filbrac::ui;
-using namespace filbrac::widgets;
 using filbrac::bench::listPacket;
 
 namespace {
@@ -36,7 +35,7 @@ struct MainWindowOnList {
         frmprincipal = new Tfrmprincipal;
         frmprincipal->FormCreate();
         dm = new Tdm("/nowhere/");
-        frmprincipal->bindDataStore();
+        frmprincipal->bindDataStore(*dm);
         dm->tcourses.openFromPacket(listPacket(rows));
         frmprincipal->FormShow();
         frmprincipal->show();
