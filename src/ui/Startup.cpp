@@ -130,29 +130,58 @@ void setupFonts(QApplication& app)
     app.setFont(font);
 }
 
-// Undoes the creation steps in reverse, also when a later step failed.
+// Undoes the creation steps in reverse, also when a later step failed. The
+// windows built at first use are forgotten first, so that none is built
+// while the others go.
 struct ApplicationObjects::Destroyers {
+    StartupObserver observer;
     std::vector<std::function<void()>> steps;
     ~Destroyers()
     {
+        forgetCreators();
         while (!steps.empty()) {
             steps.back()();
             steps.pop_back();
         }
     }
+    static void forgetCreators()
+    {
+        frmsauvegarde.setCreator({});
+        frmsaisiecategories.setCreator({});
+        frmsaisieproduits.setCreator({});
+        frmrestauration.setCreator({});
+        frmreport.setCreator({});
+        frmapropos.setCreator({});
+    }
 };
 
 namespace {
 
-// Creates one window, sets its program-wide reference and arranges its end.
-template <class Window>
-void createWindow(Window*& reference, QWidget* parent, std::vector<std::function<void()>>& destroyers)
+void tell(const StartupObserver& observer, const char* reference)
 {
-    reference = new Window(parent);
-    reference->hide();
-    destroyers.push_back([&reference] {
-        delete reference;
-        reference = nullptr;
+    if (observer)
+        observer(reference);
+}
+
+// Arranges for one window to be built at its first use: created hidden,
+// its program-wide reference set, the observer told, its `bind` step run
+// (an error there goes to the error box) and its end arranged. A window
+// whose constructor fails leaves the reference empty, for the next use to try again.
+template <class Window>
+void createOnFirstUse(filbrac::widgets::CreatedOnFirstUse<Window>& reference, const char* name, QWidget* parent,
+                      std::vector<std::function<void()>>& destroyers, const StartupObserver& observer,
+                      void (*bind)(Window&) = nullptr)
+{
+    reference.setCreator([&reference, name, parent, &destroyers, &observer, bind] {
+        reference = new Window(parent);
+        reference.existing()->hide();
+        destroyers.push_back([&reference] {
+            delete reference.existing();
+            reference = nullptr;
+        });
+        tell(observer, name);
+        if (bind)
+            guarded([&reference, bind] { bind(*reference.existing()); });
     });
 }
 
@@ -162,10 +191,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     : m_destroyers(std::make_unique<Destroyers>())
 {
     auto& destroyers = m_destroyers->steps;
-    auto created = [&](const char* reference) {
-        if (observer)
-            observer(reference);
-    };
+    const StartupObserver& told = m_destroyers->observer = observer;
 
     installShownChildrenOnly();   // before any window, so that each gets it
     frmprincipal = new Tfrmprincipal;
@@ -173,7 +199,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         delete frmprincipal;
         frmprincipal = nullptr;
     });
-    created("frmprincipal");
+    tell(told, "frmprincipal");
     guarded([] { frmprincipal->FormCreate(); });
 
     filbrac::data::dm = new filbrac::data::Tdm(programFolder);
@@ -181,28 +207,22 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         delete filbrac::data::dm;
         filbrac::data::dm = nullptr;
     });
-    created("dm");
+    tell(told, "dm");
     guarded([] { frmprincipal->bindDataStore(); });
     guarded([] { filbrac::data::dm->DataModuleCreate(showError); });
 
-    createWindow(frmsauvegarde, frmprincipal, destroyers);
-    created("frmsauvegarde");
-    guarded([] { frmsauvegarde->bindDataStore(); });
-    createWindow(frmsaisiecategories, frmprincipal, destroyers);
-    created("frmsaisiecategories");
-    guarded([] { frmsaisiecategories->bindDataStore(); });
-    createWindow(frmsaisieproduits, frmprincipal, destroyers);
-    created("frmsaisieproduits");
-    guarded([] { frmsaisieproduits->bindDataStore(); });
-    createWindow(frmrestauration, frmprincipal, destroyers);
-    created("frmrestauration");
-    guarded([] { frmrestauration->bindDataStore(); });
-    // The report host is a plain widget: without a parent, so it stays a window of its own.
-    createWindow(frmreport, nullptr, destroyers);
-    created("frmreport");
-    guarded([] { frmreport->bindDataStore(); });
-    createWindow(frmapropos, frmprincipal, destroyers);
-    created("frmapropos");
+    // The other windows wait for their first showing; the dialogs belong to
+    // the main window, the report host is a window of its own.
+    createOnFirstUse(frmsauvegarde, "frmsauvegarde", frmprincipal, destroyers, told,
+                     +[](Tfrmsauvegarde& w) { w.bindDataStore(); });
+    createOnFirstUse(frmsaisiecategories, "frmsaisiecategories", frmprincipal, destroyers, told,
+                     +[](Tfrmsaisiecategories& w) { w.bindDataStore(); });
+    createOnFirstUse(frmsaisieproduits, "frmsaisieproduits", frmprincipal, destroyers, told,
+                     +[](Tfrmsaisieproduits& w) { w.bindDataStore(); });
+    createOnFirstUse(frmrestauration, "frmrestauration", frmprincipal, destroyers, told,
+                     +[](Tfrmrestauration& w) { w.bindDataStore(); });
+    createOnFirstUse(frmreport, "frmreport", nullptr, destroyers, told, +[](Tfrmreport& w) { w.bindDataStore(); });
+    createOnFirstUse(frmapropos, "frmapropos", frmprincipal, destroyers, told);
 }
 
 ApplicationObjects::~ApplicationObjects() = default;

@@ -30,10 +30,12 @@ void setupFonts(QApplication& app);
 // its object is created.
 using StartupObserver = std::function<void(const char* reference)>;
 
-// The data store and the windows, created in start-up order and destroyed
-// last-created first; each program-wide reference is set while it lives.
-// A creation handler's error goes to the error box and start-up goes on; any
-// other error escapes the constructor (and what was built is destroyed).
+// The main window and the data store, created at start-up; the other windows,
+// each created at its first use (FirstUse.h) and kept until the end; all
+// destroyed last-created first, each program-wide reference set while its
+// object lives. A creation handler's error goes to the error box and the
+// program goes on; any other error escapes the constructor (and what was
+// built is destroyed), or, for a window built at first use, that use.
 class ApplicationObjects {
 public:
     // `programFolder` ends with a separator.

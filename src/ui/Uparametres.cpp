@@ -16,7 +16,7 @@ using namespace filbrac::shellops;
 
 namespace filbrac::ui {
 
-Tfrmsauvegarde* frmsauvegarde = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmsauvegarde> frmsauvegarde;
 
 Tfrmsauvegarde::Tfrmsauvegarde(QWidget* parent) : FixedDialog(parent, {596, 128})
 {

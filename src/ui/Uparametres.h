@@ -1,6 +1,7 @@
 #pragma once
 // The backup window: copies the data folder into the folder named in Edit1,
 // with the tables closed around the copy.
+#include "FirstUse.h"
 #include "FixedDialog.h"
 
 #include "Udm.h"
@@ -33,6 +34,7 @@ private:
     filbrac::data::Tdm* m_dm = nullptr;
 };
 
-extern Tfrmsauvegarde* frmsauvegarde;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmsauvegarde> frmsauvegarde;
 
 } // namespace filbrac::ui

@@ -18,7 +18,7 @@ using namespace filbrac::shellops;
 
 namespace filbrac::ui {
 
-Tfrmrestauration* frmrestauration = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmrestauration> frmrestauration;
 
 Tfrmrestauration::Tfrmrestauration(QWidget* parent) : FixedDialog(parent, {597, 130})
 {

@@ -3,6 +3,7 @@
 // folder, with the tables closed around the copy, then opens the tables again
 // from the data files as start-up does; its closing notice still asks for a
 // restart.
+#include "FirstUse.h"
 #include "FixedDialog.h"
 
 #include "Udm.h"
@@ -47,6 +48,7 @@ private:
     filbrac::data::Tdm* m_dm = nullptr;
 };
 
-extern Tfrmrestauration* frmrestauration;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmrestauration> frmrestauration;
 
 } // namespace filbrac::ui

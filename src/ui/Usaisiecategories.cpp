@@ -18,7 +18,7 @@ namespace filbrac::ui {
 using filbrac::data::dm;
 using namespace filbrac::widgets;
 
-Tfrmsaisiecategories* frmsaisiecategories = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmsaisiecategories> frmsaisiecategories;
 
 Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent, {471, 392})
 {

@@ -2,6 +2,7 @@
 // The category editor: adds, renames and deletes the categories of
 // dm->tcategories. "Enregistrer" and "Quiiter" write Categories.xml; every
 // other change stays in memory until one of them.
+#include "FirstUse.h"
 #include "FixedDialog.h"
 
 class QLabel;
@@ -47,6 +48,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern Tfrmsaisiecategories* frmsaisiecategories;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmsaisiecategories> frmsaisiecategories;
 
 } // namespace filbrac::ui
