@@ -4,7 +4,7 @@
 
 namespace filbrac::report {
 
-Tfrmreport* frmreport = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmreport> frmreport;
 
 using namespace filbrac::report;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The report host: never shown itself; it carries the shopping-list report
 // RLReport1, one line per row of the list table: quantity, product, unit price.
+#include "FirstUse.h"
 #include "ReportComponents.h"
 
 #include <QWidget>
@@ -34,6 +35,7 @@ private:
     std::unique_ptr<filbrac::report::TRLDBText> m_texts[3];
 };
 
-extern Tfrmreport* frmreport;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmreport> frmreport;
 
 } // namespace filbrac::report

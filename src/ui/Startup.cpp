@@ -24,7 +24,10 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <array>
+#include <future>
 #include <vector>
 
 using namespace filbrac::report;
@@ -112,8 +115,30 @@ void installQtTranslations(QApplication& app, const QLocale& locale)
         delete translator;
 }
 
+namespace {
+
+std::future<void>& fontConfigurationReading()
+{
+    // At exit, its end waits for a reading still going.
+    static std::future<void> reading;
+    return reading;
+}
+
+} // namespace
+
+void startReadingFontConfiguration()
+{
+    std::future<void>& reading = fontConfigurationReading();
+    if (!reading.valid())
+        reading = std::async(std::launch::async, [] { FcInit(); });
+}
+
 void setupFonts(QApplication& app)
 {
+    // Qt's font database reads the configuration through the same library,
+    // which keeps what it read once for the whole process.
+    if (std::future<void>& reading = fontConfigurationReading(); reading.valid())
+        reading.get();
     bool haveTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
     if (!haveTahoma) {
         for (const char* file : tahomaFiles)
@@ -130,29 +155,58 @@ void setupFonts(QApplication& app)
     app.setFont(font);
 }
 
-// Undoes the creation steps in reverse, also when a later step failed.
+// Undoes the creation steps in reverse, also when a later step failed. The
+// windows built at first use are forgotten first, so that none is built
+// while the others go.
 struct ApplicationObjects::Destroyers {
+    StartupObserver observer;
     std::vector<std::function<void()>> steps;
     ~Destroyers()
     {
+        forgetCreators();
         while (!steps.empty()) {
             steps.back()();
             steps.pop_back();
         }
     }
+    static void forgetCreators()
+    {
+        frmsauvegarde.setCreator({});
+        frmsaisiecategories.setCreator({});
+        frmsaisieproduits.setCreator({});
+        frmrestauration.setCreator({});
+        frmreport.setCreator({});
+        frmapropos.setCreator({});
+    }
 };
 
 namespace {
 
-// Creates one window, sets its program-wide reference and arranges its end.
-template <class Window>
-void createWindow(Window*& reference, QWidget* parent, std::vector<std::function<void()>>& destroyers)
+void tell(const StartupObserver& observer, const char* reference)
 {
-    reference = new Window(parent);
-    reference->hide();
-    destroyers.push_back([&reference] {
-        delete reference;
-        reference = nullptr;
+    if (observer)
+        observer(reference);
+}
+
+// Arranges for one window to be built at its first use: created hidden,
+// its program-wide reference set, the observer told, its `bind` step run
+// (an error there goes to the error box) and its end arranged. A window
+// whose constructor fails leaves the reference empty, for the next use to try again.
+template <class Window>
+void createOnFirstUse(filbrac::widgets::CreatedOnFirstUse<Window>& reference, const char* name, QWidget* parent,
+                      std::vector<std::function<void()>>& destroyers, const StartupObserver& observer,
+                      void (*bind)(Window&) = nullptr)
+{
+    reference.setCreator([&reference, name, parent, &destroyers, &observer, bind] {
+        reference = new Window(parent);
+        reference.existing()->hide();
+        destroyers.push_back([&reference] {
+            delete reference.existing();
+            reference = nullptr;
+        });
+        tell(observer, name);
+        if (bind)
+            guarded([&reference, bind] { bind(*reference.existing()); });
     });
 }
 
@@ -162,10 +216,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     : m_destroyers(std::make_unique<Destroyers>())
 {
     auto& destroyers = m_destroyers->steps;
-    auto created = [&](const char* reference) {
-        if (observer)
-            observer(reference);
-    };
+    const StartupObserver& told = m_destroyers->observer = observer;
 
     installShownChildrenOnly();   // before any window, so that each gets it
     frmprincipal = new Tfrmprincipal;
@@ -173,7 +224,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         delete frmprincipal;
         frmprincipal = nullptr;
     });
-    created("frmprincipal");
+    tell(told, "frmprincipal");
     guarded([] { frmprincipal->FormCreate(); });
 
     filbrac::data::dm = new filbrac::data::Tdm(programFolder);
@@ -181,28 +232,22 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         delete filbrac::data::dm;
         filbrac::data::dm = nullptr;
     });
-    created("dm");
+    tell(told, "dm");
     guarded([] { frmprincipal->bindDataStore(*filbrac::data::dm); });
     guarded([] { filbrac::data::dm->DataModuleCreate(showError); });
 
-    createWindow(frmsauvegarde, frmprincipal, destroyers);
-    created("frmsauvegarde");
-    guarded([] { frmsauvegarde->bindDataStore(*filbrac::data::dm); });
-    createWindow(frmsaisiecategories, frmprincipal, destroyers);
-    created("frmsaisiecategories");
-    guarded([] { frmsaisiecategories->bindDataStore(*filbrac::data::dm); });
-    createWindow(frmsaisieproduits, frmprincipal, destroyers);
-    created("frmsaisieproduits");
-    guarded([] { frmsaisieproduits->bindDataStore(*filbrac::data::dm); });
-    createWindow(frmrestauration, frmprincipal, destroyers);
-    created("frmrestauration");
-    guarded([] { frmrestauration->bindDataStore(*filbrac::data::dm); });
-    // The report host is a plain widget: without a parent, so it stays a window of its own.
-    createWindow(frmreport, nullptr, destroyers);
-    created("frmreport");
-    guarded([] { frmreport->bindDataStore(*filbrac::data::dm); });
-    createWindow(frmapropos, frmprincipal, destroyers);
-    created("frmapropos");
+    // The other windows wait for their first showing; the dialogs belong to
+    // the main window, the report host is a window of its own.
+    createOnFirstUse(frmsauvegarde, "frmsauvegarde", frmprincipal, destroyers, told,
+                     +[](Tfrmsauvegarde& w) { w.bindDataStore(*filbrac::data::dm); });
+    createOnFirstUse(frmsaisiecategories, "frmsaisiecategories", frmprincipal, destroyers, told,
+                     +[](Tfrmsaisiecategories& w) { w.bindDataStore(*filbrac::data::dm); });
+    createOnFirstUse(frmsaisieproduits, "frmsaisieproduits", frmprincipal, destroyers, told,
+                     +[](Tfrmsaisieproduits& w) { w.bindDataStore(*filbrac::data::dm); });
+    createOnFirstUse(frmrestauration, "frmrestauration", frmprincipal, destroyers, told,
+                     +[](Tfrmrestauration& w) { w.bindDataStore(*filbrac::data::dm); });
+    createOnFirstUse(frmreport, "frmreport", nullptr, destroyers, told, +[](Tfrmreport& w) { w.bindDataStore(*filbrac::data::dm); });
+    createOnFirstUse(frmapropos, "frmapropos", frmprincipal, destroyers, told);
 }
 
 ApplicationObjects::~ApplicationObjects() = default;

@@ -22,6 +22,11 @@ filbrac::data::FormatSettings formatSettingsFor(const QLocale& locale);
 void applyLocale(const QLocale& locale);
 // Qt's own French texts (context menus, standard dialogs) under a French locale.
 void installQtTranslations(QApplication& app, const QLocale& locale);
+// Starts reading the system's font configuration on a thread of its own.
+// Called before the application object exists, the reading overlaps its
+// connection to the display instead of holding up the first paint; setupFonts
+// waits for it.
+void startReadingFontConfiguration();
 // Tahoma (from the fonts-wine package when installed, else the system's sans),
 // Arial and Elephant substitutes, and Tahoma 15 px as the application font.
 void setupFonts(QApplication& app);
@@ -30,10 +35,12 @@ void setupFonts(QApplication& app);
 // its object is created.
 using StartupObserver = std::function<void(const char* reference)>;
 
-// The data store and the windows, created in start-up order and destroyed
-// last-created first; each program-wide reference is set while it lives.
-// A creation handler's error goes to the error box and start-up goes on; any
-// other error escapes the constructor (and what was built is destroyed).
+// The main window and the data store, created at start-up; the other windows,
+// each created at its first use (FirstUse.h) and kept until the end; all
+// destroyed last-created first, each program-wide reference set while its
+// object lives. A creation handler's error goes to the error box and the
+// program goes on; any other error escapes the constructor (and what was
+// built is destroyed), or, for a window built at first use, that use.
 class ApplicationObjects {
 public:
     // `programFolder` ends with a separator.

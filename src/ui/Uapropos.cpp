@@ -13,7 +13,7 @@ using namespace filbrac::widgets;
 
 namespace filbrac::ui {
 
-Tfrmapropos* frmapropos = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmapropos> frmapropos;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The about window: the program's name and version, its pictures, and a
 // button that opens a new mail to the author in the user's mail program.
+#include "FirstUse.h"
 #include "FixedDialog.h"
 
 class QLabel;
@@ -35,6 +36,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-extern Tfrmapropos* frmapropos;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmapropos> frmapropos;
 
 } // namespace filbrac::ui

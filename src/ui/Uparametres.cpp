@@ -12,7 +12,7 @@ using namespace filbrac::shellops;
 
 namespace filbrac::ui {
 
-Tfrmsauvegarde* frmsauvegarde = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmsauvegarde> frmsauvegarde;
 
 Tfrmsauvegarde::Tfrmsauvegarde(QWidget* parent)
     : FolderCopyWindow(parent, {596, 128}, QStringLiteral("Sauvegarde des donn\u00e9es"),

@@ -3,6 +3,7 @@
 // design gives it ("paramètres"), but holds nothing else. The window copies
 // the data folder into the folder named in Edit1, with the tables closed
 // around the copy.
+#include "FirstUse.h"
 #include "FolderCopyWindow.h"
 
 namespace filbrac::ui {
@@ -15,6 +16,7 @@ public:
     void Button2Click();   // closes the tables, copies the data folder, opens them again
 };
 
-extern Tfrmsauvegarde* frmsauvegarde;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmsauvegarde> frmsauvegarde;
 
 } // namespace filbrac::ui

@@ -16,7 +16,7 @@ using namespace filbrac::shellops;
 
 namespace filbrac::ui {
 
-Tfrmrestauration* frmrestauration = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmrestauration> frmrestauration;
 
 Tfrmrestauration::Tfrmrestauration(QWidget* parent)
     : FolderCopyWindow(parent, {597, 130}, QStringLiteral("Restauration des donn\u00e9es "),

@@ -3,6 +3,7 @@
 // folder, with the tables closed around the copy, then opens the tables again
 // from the data files as start-up does; its closing notice still asks for a
 // restart.
+#include "FirstUse.h"
 #include "FolderCopyWindow.h"
 
 namespace filbrac::ui {
@@ -27,6 +28,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
-extern Tfrmrestauration* frmrestauration;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmrestauration> frmrestauration;
 
 } // namespace filbrac::ui

@@ -17,7 +17,7 @@ namespace filbrac::ui {
 
 using namespace filbrac::widgets;
 
-Tfrmsaisiecategories* frmsaisiecategories = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmsaisiecategories> frmsaisiecategories;
 
 Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent, {471, 392})
 {

@@ -2,6 +2,7 @@
 // The category editor: adds, renames and deletes the categories of the bound
 // store's tcategories. "Enregistrer" and "Quiiter" write Categories.xml;
 // every other change stays in memory until one of them.
+#include "FirstUse.h"
 #include "FixedDialog.h"
 
 class QLabel;
@@ -55,6 +56,7 @@ private:
     filbrac::data::Tdm* m_dm = nullptr;
 };
 
-extern Tfrmsaisiecategories* frmsaisiecategories;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmsaisiecategories> frmsaisiecategories;
 
 } // namespace filbrac::ui

@@ -18,7 +18,7 @@ namespace filbrac::ui {
 
 using namespace filbrac::widgets;
 
-Tfrmsaisieproduits* frmsaisieproduits = nullptr;
+filbrac::widgets::CreatedOnFirstUse<Tfrmsaisieproduits> frmsaisieproduits;
 
 Tfrmsaisieproduits::Tfrmsaisieproduits(QWidget* parent) : FixedDialog(parent, {859, 428})
 {

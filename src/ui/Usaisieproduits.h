@@ -2,6 +2,7 @@
 // The product editor: adds, changes and deletes the products of the bound
 // store's tproduits, one category at a time, chosen in its category chooser.
 // Only "Quitter" writes Produits.xml; "Enregister" posts and writes nothing.
+#include "FirstUse.h"
 #include "FixedDialog.h"
 
 class QLabel;
@@ -65,6 +66,7 @@ private:
     void createPanel();
 };
 
-extern Tfrmsaisieproduits* frmsaisieproduits;
+// Built at its first use (FirstUse.h) while the program runs.
+extern filbrac::widgets::CreatedOnFirstUse<Tfrmsaisieproduits> frmsaisieproduits;
 
 } // namespace filbrac::ui

@@ -125,7 +125,7 @@ bool centredOnScreen(const QWidget* w)
 TEST_F(MainWindowTest, CategoryEditorIsLaidOutAsDesigned)
 {
     start();
-    auto* w = frmsaisiecategories;
+    auto* w = frmsaisiecategories.get();
     checkFrame(w, QStringLiteral("Saisie des cat\u00e9gories"), {471, 392});
     checkPlacements({
         {"Label1", w->Label1, w, {24, 16, w->Label1->width(), w->Label1->height()}, QStringLiteral("Cat\u00e9gories : ")},
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, CategoryEditorIsLaidOutAsDesigned)
 TEST_F(MainWindowTest, ProductEditorIsLaidOutAsDesigned)
 {
     start();
-    auto* w = frmsaisieproduits;
+    auto* w = frmsaisieproduits.get();
     checkFrame(w, QStringLiteral("Saisie des articles"), {859, 428});
     auto at = [](QLabel* l, int x, int y) { return QRect(QPoint(x, y), l->size()); };
     checkPlacements({
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, ProductEditorIsLaidOutAsDesigned)
 TEST_F(MainWindowTest, ListOfCategoriesOpensTheCategoryEditorModally)
 {
     start();
-    auto* w = frmsaisiecategories;
+    auto* w = frmsaisiecategories.get();
     dm->tcategories.Next();   // Fruits, left current by the main window
     dm->tcategories.Edit();   // and its editing is not reset by the opening
     for (int round = 0; round < 2; ++round) {
@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, ListOfCategoriesOpensTheCategoryEditorModally)
 TEST_F(MainWindowTest, ListOfProductsOpensTheProductEditorWhoseChooserKeepsItsChoice)
 {
     start();
-    auto* w = frmsaisieproduits;
+    auto* w = frmsaisieproduits.get();
     whileModal(
         w, [] { QTest::mouseClick(frmprincipal->Button2, Qt::LeftButton); },
         [&] {
@@ -278,8 +278,8 @@ TEST_F(MainWindowTest, CtrlTabAndCtrlShiftTabLeaveEveryGrid)
 {
     start();
     auto* m = frmprincipal;
-    auto* c = frmsaisiecategories;
-    auto* p = frmsaisieproduits;
+    auto* c = frmsaisiecategories.get();
+    auto* p = frmsaisieproduits.get();
     struct Case {
         const char* name;
         QDialog* dialog;       // opened modally by `opener`, or nullptr for the main window

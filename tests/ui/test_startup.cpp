@@ -84,6 +84,8 @@ TEST(StartupLook, TahomaFifteenPixelsWithSubstitutesAndQtInFrench)
 
 namespace {
 
+// Created at start-up; then each other window at its first use, here in this order.
+const std::vector<std::string> startOrder{"frmprincipal", "dm"};
 const std::vector<std::string> creationOrder{"frmprincipal",        "dm",              "frmsauvegarde",
                                              "frmsaisiecategories", "frmsaisieproduits", "frmrestauration",
                                              "frmreport",           "frmapropos"};
@@ -175,13 +177,17 @@ TEST_F(StartupTest, CreatesInOrderHiddenAndDestroysLastCreatedFirst)
     bool dmGoneBeforeMainWindow = false;
     {
         ApplicationObjects objects(programFolder(), recorder());
-        EXPECT_EQ(log, creationOrder);
+        EXPECT_EQ(log, startOrder);
+        EXPECT_TRUE(!frmsauvegarde.existing() && !frmsaisiecategories.existing() && !frmsaisieproduits.existing()
+                    && !frmrestauration.existing() && !frmreport.existing() && !frmapropos.existing())
+            << "the other windows wait for their first use";
 
         const std::pair<QWidget*, const char*> windows[] = {
             {frmprincipal, "frmprincipal"},       {frmsauvegarde, "frmsauvegarde"},
             {frmsaisiecategories, "frmsaisiecategories"}, {frmsaisieproduits, "frmsaisieproduits"},
             {frmrestauration, "frmrestauration"}, {frmreport, "frmreport"},
             {frmapropos, "frmapropos"}};
+        EXPECT_EQ(log, creationOrder);
         for (auto [window, name] : windows) {
             ASSERT_NE(window, nullptr) << name;
             EXPECT_FALSE(window->isVisible()) << name;
@@ -204,7 +210,7 @@ TEST_F(StartupTest, CreatesInOrderHiddenAndDestroysLastCreatedFirst)
         objects.showMainWindow();
         EXPECT_TRUE(frmprincipal->isVisible());
         EXPECT_FALSE(frmapropos->isVisible());
-        EXPECT_EQ(log, creationOrder) << "no error box on a clean start";
+        EXPECT_EQ(log, creationOrder) << "no error box on a clean start, and each window is built once";
     }
     EXPECT_EQ(destroyed, (std::vector<std::string>{"frmapropos", "frmreport", "frmrestauration", "frmsaisieproduits",
                                                    "frmsaisiecategories", "frmsauvegarde", "frmprincipal"}));
@@ -231,16 +237,16 @@ TEST_F(StartupTest, MissingCategoriesShowsTheFileErrorFirstAndStillLoadsTheOther
     ApplicationObjects objects(programFolder(), recorder());
     objects.showMainWindow();
 
-    ASSERT_EQ(log.size(), creationOrder.size() + 1);
+    ASSERT_EQ(log.size(), startOrder.size() + 1);
     EXPECT_EQ(log[0], "frmprincipal");
     EXPECT_EQ(log[1], "dm");
     const std::string expectedStart =
         "box Filbrac: Impossible d'ouvrir le fichier \"" + dataFile("Categories.xml").toStdString() + "\". ";
     EXPECT_EQ(log[2].substr(0, expectedStart.size()), expectedStart) << log[2];
     EXPECT_EQ(log[2].back(), '.');
-    EXPECT_EQ(log[3], "frmsauvegarde") << "start-up goes on after the error box";
-    EXPECT_EQ(log.back(), "frmapropos");
-    EXPECT_TRUE(frmprincipal->isVisible());
+    EXPECT_TRUE(frmprincipal->isVisible()) << "start-up goes on after the error box";
+    ASSERT_NE(frmsaisiecategories.get(), nullptr);
+    EXPECT_EQ(log.back(), "frmsaisiecategories");
 
     EXPECT_FALSE(filbrac::data::dm->tcategories.Active());
     EXPECT_EQ(filbrac::data::dm->tproduits.RecordCount(), 1);
@@ -255,7 +261,7 @@ TEST_F(StartupTest, MissingListFileFailsTheFirstRecomputeYetShowsTheWindow)
     ApplicationObjects objects(programFolder(), recorder());
     objects.showMainWindow();
 
-    ASSERT_EQ(log.size(), creationOrder.size() + 2);
+    ASSERT_EQ(log.size(), startOrder.size() + 2);
     EXPECT_EQ(log[2].rfind("box Filbrac: Impossible d'ouvrir le fichier \"", 0), 0u) << log[2];
     EXPECT_EQ(log.back(),
               "box Filbrac: tcourses: Impossible d'effectuer cette op\u00e9ration sur un ensemble de donn\u00e9es ferm\u00e9.");
@@ -274,7 +280,7 @@ TEST_F(StartupTest, MalformedProductsFileLeavesOnlyItsTableClosed)
 
     ApplicationObjects objects(programFolder(), recorder());
 
-    ASSERT_EQ(log.size(), creationOrder.size() + 1);
+    ASSERT_EQ(log.size(), startOrder.size() + 1);
     EXPECT_EQ(log[2], "box Filbrac: Mismatch in datapacket.");
     EXPECT_TRUE(filbrac::data::dm->tcategories.Active());
     EXPECT_EQ(filbrac::data::dm->tcategories.RecordCount(), 2);
@@ -314,7 +320,7 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithCodeZeroOnceTheQuestio
     setMessageBoxResponder(nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(keptRunning);
-    std::vector<std::string> expected = creationOrder;
+    std::vector<std::string> expected = startOrder;
     expected.insert(expected.end(), 2, "question Enregistrer les modifications de la liste de courses ?");
     EXPECT_EQ(log, expected);
     EXPECT_EQ(snapshot(), before) << "nothing is written on a no";
@@ -329,7 +335,7 @@ TEST_F(StartupTest, AnErrorOutsideEveryHandlerShowsTheFatalBoxAndEndsWithCodeOne
     options.programFolder = programFolder();
     options.locale = QLocale(QLocale::French, QLocale::France);
     options.observer = [](const char* reference) {
-        if (std::string(reference) == "frmsaisieproduits")
+        if (std::string(reference) == "dm")
             throw std::runtime_error("creation impossible");
     };
 
