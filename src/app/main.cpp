@@ -6,7 +6,6 @@
 int main(int argc, char* argv[])
 {
     try {
-        filbrac::ui::startReadingFontConfiguration();
         filbrac::ui::FilbracApplication app(argc, argv);
         return filbrac::ui::runFilbrac(app);
     } catch (...) {

@@ -24,10 +24,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include <fontconfig/fontconfig.h>
-
 #include <array>
-#include <future>
 #include <vector>
 
 using namespace filbrac::report;
@@ -115,30 +112,8 @@ void installQtTranslations(QApplication& app, const QLocale& locale)
         delete translator;
 }
 
-namespace {
-
-std::future<void>& fontConfigurationReading()
-{
-    // At exit, its end waits for a reading still going.
-    static std::future<void> reading;
-    return reading;
-}
-
-} // namespace
-
-void startReadingFontConfiguration()
-{
-    std::future<void>& reading = fontConfigurationReading();
-    if (!reading.valid())
-        reading = std::async(std::launch::async, [] { FcInit(); });
-}
-
 void setupFonts(QApplication& app)
 {
-    // Qt's font database reads the configuration through the same library,
-    // which keeps what it read once for the whole process.
-    if (std::future<void>& reading = fontConfigurationReading(); reading.valid())
-        reading.get();
     bool haveTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
     if (!haveTahoma) {
         for (const char* file : tahomaFiles)
