@@ -1,7 +1,6 @@
 #include "DBEdit.h"
 
 #include "ClientDataSet.h"
-#include "DataSource.h"
 #include "Field.h"
 
 #include "ErrorBox.h"
@@ -10,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace filbrac::widgets {
 
 using filbrac::data::DataSetState;
@@ -17,23 +18,24 @@ using filbrac::data::DataSetState;
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] { onTextEdited(); });
-    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (old == this && now && now != this && now->window() == window())
-            leaveBox();
-    });
+    FieldLink::Hooks hooks;
+    hooks.dataSetChanged = [this] { tableChanged(); };
+    hooks.dataSetScrolled = [this](int) { tableChanged(); };
+    hooks.recordChanged = [this](filbrac::data::TField* changed) { fieldChanged(changed); };
+    hooks.editingChanged = [this] { editingChanged(); };
+    hooks.activeChanged = [this] { loadText(); };
+    hooks.updateData = [this] { updateData(); };
+    hooks.focusField = [this](filbrac::data::TField* target) { return focusField(target); };
+    hooks.sourceDestroyed = [this] { loadText(); };
+    hooks.focusLeft = [this] { leaveBox(); };
+    m_link.setHooks(std::move(hooks));
 }
 
-TDBEdit::~TDBEdit()
-{
-    // ~QWidget gives the focus away and Qt tells of it before it drops this
-    // box's connections, when the box is no more than a QWidget.
-    disconnect(m_focusWatch);
-    filbrac::data::relink(this, m_source, nullptr);
-}
+TDBEdit::~TDBEdit() = default;
 
 void TDBEdit::setDataSource(filbrac::data::TDataSource* source)
 {
-    if (!filbrac::data::relink(this, m_source, source))
+    if (!m_link.setSource(source))
         return;
     loadText();
 }
@@ -44,21 +46,15 @@ void TDBEdit::setDataField(const QString& fieldName)
     loadText();
 }
 
-filbrac::data::TClientDataSet* TDBEdit::dataSet() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
-}
-
 filbrac::data::TField* TDBEdit::field() const
 {
-    const auto* ds = dataSet();
-    return ds && !m_fieldName.isEmpty() ? ds->FindField(m_fieldName.toStdString()) : nullptr;
+    return m_fieldName.isEmpty() ? nullptr : m_link.findField(m_fieldName);
 }
 
 void TDBEdit::loadText()
 {
     QScopedValueRollback loading(m_loading, true);
-    const auto* ds = dataSet();
+    const auto* ds = m_link.dataSet();
     const auto* f = field();
     setMaxLength(f && f->Kind() == filbrac::data::FieldKind::String && f->Size() > 0 ? f->Size() : 32767);
     QString text;
@@ -70,16 +66,12 @@ void TDBEdit::loadText()
 
 bool TDBEdit::startEdit()
 {
-    filbrac::data::TClientDataSet* ds = dataSet();
+    const filbrac::data::TClientDataSet* ds = m_link.dataSet();
     const filbrac::data::TField* f = field();
     if (!ds || !f || !ds->Active() || f->Calculated())
         return false;
-    if (ds->State() == DataSetState::dsEdit || ds->State() == DataSetState::dsInsert)
-        return true;
     try {
-        QScopedValueRollback starting(m_startingEdit, true);
-        ds->Edit();
-        return true;
+        return m_link.startEdit();
     } catch (...) {
         showError(std::current_exception());
         return false;
@@ -156,36 +148,25 @@ void TDBEdit::leaveBox()
     }
 }
 
-// --- DataLink -------------------------------------------------------------------
+// --- the link's reactions ----------------------------------------------------------
 
-void TDBEdit::dataSetChanged()
+void TDBEdit::tableChanged()
 {
-    if (!m_startingEdit)
+    if (!m_link.startingEdit())
         loadText();
 }
 
-void TDBEdit::dataSetScrolled(int)
+void TDBEdit::fieldChanged(filbrac::data::TField* changed)
 {
-    if (!m_startingEdit)
-        loadText();
-}
-
-void TDBEdit::recordChanged(filbrac::data::TField* changed)
-{
-    if (!m_startingEdit && (!changed || changed == field()))
+    if (!m_link.startingEdit() && (!changed || changed == field()))
         loadText();
 }
 
 void TDBEdit::editingChanged()
 {
-    const auto* ds = dataSet();
-    if (!m_startingEdit && ds && ds->State() == DataSetState::dsBrowse)
+    const auto* ds = m_link.dataSet();
+    if (!m_link.startingEdit() && ds && ds->State() == DataSetState::dsBrowse)
         loadText();
-}
-
-void TDBEdit::activeChanged()
-{
-    loadText();
 }
 
 void TDBEdit::updateData()
@@ -197,18 +178,12 @@ void TDBEdit::updateData()
     m_modified = false;
 }
 
-void TDBEdit::dataSourceDestroyed()
+bool TDBEdit::focusField(filbrac::data::TField* target)
 {
-    m_source = nullptr;
-    loadText();
-}
-
-void TDBEdit::focusControl(filbrac::data::TField* target, bool& handled)
-{
-    if (handled || !target || target != field() || !isVisible() || !isEnabled())
-        return;
+    if (!target || target != field() || !isVisible() || !isEnabled())
+        return false;
     setFocus(Qt::OtherFocusReason);
-    handled = true;
+    return true;
 }
 
 } // namespace filbrac::widgets

@@ -3,20 +3,19 @@
 // row (its display text, its edit text while focused), starts the table's
 // editing on the first accepted key and writes its text into the field when
 // it is left, without posting.
-#include "DataLink.h"
+#include "FieldLink.h"
 
 #include <QLineEdit>
 #include <QString>
 
 namespace filbrac::data {
 class TDataSource;
-class TClientDataSet;
 class TField;
 }
 
 namespace filbrac::widgets {
 
-class TDBEdit : public QLineEdit, private filbrac::data::DataLink {
+class TDBEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
@@ -24,7 +23,7 @@ public:
 
     // The link of the table (nullptr unbinds) and the name of the field shown.
     void setDataSource(filbrac::data::TDataSource* source);
-    filbrac::data::TDataSource* dataSource() const { return m_source; }
+    filbrac::data::TDataSource* dataSource() const { return m_link.source(); }
     void setDataField(const QString& fieldName);
     QString dataField() const { return m_fieldName; }
     // The bound field object, or nullptr (no table, no such field).
@@ -40,17 +39,13 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override;
 
 private:
-    // DataLink
-    void dataSetChanged() override;
-    void dataSetScrolled(int distance) override;
-    void recordChanged(filbrac::data::TField* field) override;
-    void editingChanged() override;
-    void activeChanged() override;
-    void updateData() override;
-    void focusControl(filbrac::data::TField* field, bool& handled) override;
-    void dataSourceDestroyed() override;
+    // The link's reactions.
+    void tableChanged();
+    void fieldChanged(filbrac::data::TField* changed);
+    void editingChanged();
+    void updateData();
+    bool focusField(filbrac::data::TField* target);
 
-    filbrac::data::TClientDataSet* dataSet() const;
     void loadText();
     // Puts the table into editing before a change; false when it refused.
     bool startEdit();
@@ -58,12 +53,10 @@ private:
     // The focus moved from the box to another control of its window.
     void leaveBox();
 
-    filbrac::data::TDataSource* m_source = nullptr;
-    QMetaObject::Connection m_focusWatch;
     QString m_fieldName;
     bool m_modified = false;
-    bool m_startingEdit = false;
     bool m_loading = false;
+    FieldLink m_link{this};   // last: it leaves the table before the rest goes
 };
 
 } // namespace filbrac::widgets

@@ -4,7 +4,7 @@
 // table's current row is the grid's current row and each follows the other;
 // with dgEditing the cells are edited through an in-place editor that writes
 // into the table's pending row (posting happens only when the row is left).
-#include "DataLink.h"
+#include "FieldLink.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -58,7 +58,7 @@ struct TColumn {
     std::optional<QColor> color;                   // unset: the palette's text colour
 };
 
-class TDBGrid : public QTableView, private filbrac::data::DataLink {
+class TDBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
@@ -66,7 +66,7 @@ public:
 
     // Binds the grid to a link (nullptr unbinds); the grid shows its table.
     void setDataSource(filbrac::data::TDataSource* source);
-    filbrac::data::TDataSource* dataSource() const { return m_source; }
+    filbrac::data::TDataSource* dataSource() const { return m_link.source(); }
     filbrac::data::TClientDataSet* dataSet() const;
 
     void setOptions(TGridOptions options);
@@ -119,22 +119,24 @@ protected:
 private:
     friend class GridEditor;
 
-    // DataLink
-    void dataSetChanged() override;
-    void dataSetScrolled(int distance) override;
-    void recordChanged(filbrac::data::TField* field) override;
-    void editingChanged() override;
-    void activeChanged() override;
-    void updateData() override;
-    void focusControl(filbrac::data::TField* field, bool& handled) override;
-    void dataSourceDestroyed() override;
+    // Construction of the parts kept in the other files.
+    void createEditor();
+    void setUpLink();
+
+    // The link's reactions (DBGridLink.cpp).
+    void tableChanged();
+    void tableScrolled();
+    void rowChanged(filbrac::data::TField* field);
+    void editingChanged();
+    void activeChanged();
+    void sourceDestroyed();
+    // The focus left the grid for another control of its window.
+    void leaveGrid();
 
     // Key handling shared by the grid and its editor; true when consumed.
     bool handleKey(QKeyEvent* e, bool fromEditor);
     // Moves the focus to the next (previous) control of the window outside the grid.
     void focusOutOfGrid(bool forward);
-    void onFocusChanged(QWidget* old, QWidget* now);
-    void leaveGrid();
 
     void rebuildColumns();
     void applyOptions();
@@ -148,9 +150,9 @@ private:
     void positionEditor();
 
     bool isEditable(int column) const;
-    bool tableEditing() const;
     bool rowUntouched() const;
-    void startEdit();
+    // The field's edit text on the current row, or empty.
+    QString editTextOf(const filbrac::data::TField* field) const;
     void openEditor(const QString& text, bool modified);
     void closeEditor();
     void writeEditor();
@@ -166,7 +168,6 @@ private:
     void clickCell(const QModelIndex& index);
     int pageRows() const;
 
-    filbrac::data::TDataSource* m_source = nullptr;
     DataSetModel* m_model = nullptr;
     GridEditor* m_editor = nullptr;
     TGridOptions m_options = TGridOptions(dgTitles) | dgIndicator | dgColumnResize | dgColLines
@@ -177,12 +178,11 @@ private:
     int m_col = 0;
     bool m_editorOpen = false;
     bool m_editorModified = false;
-    bool m_startingEdit = false;   // our own Edit() is running: keep the editor
     bool m_inLeave = false;
     int m_shownRow = -1;            // the row last made current in the view
     QTimer m_followTimer;           // a scroll to the current row still due
-    QMetaObject::Connection m_focusWatch;
     QElapsedTimer m_lastFollow;
+    FieldLink m_link{this};         // last: it leaves the table before the rest goes
 };
 
 } // namespace filbrac::widgets

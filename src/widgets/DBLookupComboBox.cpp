@@ -1,7 +1,6 @@
 #include "DBLookupComboBox.h"
 
 #include "ClientDataSet.h"
-#include "DataSource.h"
 #include "Field.h"
 
 #include "ErrorBox.h"
@@ -54,18 +53,22 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
         const Entry entry{itemData(index).toString(), itemText(index)};
         guarded([&] { choose(entry); });
     });
+    FieldLink::Hooks hooks;
+    hooks.dataSetChanged = [this] { tableReported(); };
+    hooks.dataSetScrolled = [this](int) { tableReported(); };
+    hooks.recordChanged = [this](filbrac::data::TField*) { tableReported(); };
+    hooks.activeChanged = [this] { followActive(); };
+    hooks.sourceDestroyed = [this] { m_wasActive = false; };
+    m_link.setHooks(std::move(hooks));
 }
 
-TDBLookupComboBox::~TDBLookupComboBox()
-{
-    filbrac::data::relink(this, m_source, nullptr);
-}
+TDBLookupComboBox::~TDBLookupComboBox() = default;
 
 void TDBLookupComboBox::setListSource(filbrac::data::TDataSource* source)
 {
-    if (!filbrac::data::relink(this, m_source, source))
+    if (!m_link.setSource(source))
         return;
-    const auto* ds = dataSet();
+    const auto* ds = m_link.dataSet();
     m_wasActive = ds && ds->Active();
     clearChoice();
 }
@@ -91,27 +94,20 @@ void TDBLookupComboBox::setSearchClock(Clock clock)
     m_clock = std::move(clock);
 }
 
-filbrac::data::TClientDataSet* TDBLookupComboBox::dataSet() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
-}
-
 filbrac::data::TField* TDBLookupComboBox::keyFieldObject() const
 {
-    const auto* ds = dataSet();
-    return ds ? ds->FindField((m_keyField.isEmpty() ? m_listField : m_keyField).toStdString()) : nullptr;
+    return m_link.findField(m_keyField.isEmpty() ? m_listField : m_keyField);
 }
 
 filbrac::data::TField* TDBLookupComboBox::listFieldObject() const
 {
-    const auto* ds = dataSet();
-    return ds ? ds->FindField((m_listField.isEmpty() ? m_keyField : m_listField).toStdString()) : nullptr;
+    return m_link.findField(m_listField.isEmpty() ? m_keyField : m_listField);
 }
 
 std::vector<TDBLookupComboBox::Entry> TDBLookupComboBox::entries() const
 {
     std::vector<Entry> list;
-    const auto* ds = dataSet();
+    const auto* ds = m_link.dataSet();
     const auto* keyField = keyFieldObject();
     const auto* listField = listFieldObject();
     if (!ds || !ds->Active() || !keyField || !listField)
@@ -145,7 +141,7 @@ void TDBLookupComboBox::refreshItems(const std::vector<Entry>& list)
 
 bool TDBLookupComboBox::locate(const QString& key)
 {
-    filbrac::data::TClientDataSet* ds = dataSet();
+    filbrac::data::TClientDataSet* ds = m_link.dataSet();
     const filbrac::data::TField* keyField = keyFieldObject();
     if (!ds || !ds->Active() || !keyField)
         return false;
@@ -293,11 +289,11 @@ void TDBLookupComboBox::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
-// --- DataLink -------------------------------------------------------------------
+// --- the link's reactions ---------------------------------------------------------
 
 bool TDBLookupComboBox::followActive()
 {
-    const auto* ds = dataSet();
+    const auto* ds = m_link.dataSet();
     const bool active = ds && ds->Active();
     if (active == m_wasActive)
         return false;
@@ -322,20 +318,9 @@ void TDBLookupComboBox::tableReported()
     }
     if (std::exchange(m_reopenedOnChoice, false) || m_moving)
         return;
-    const auto* ds = dataSet();
+    const auto* ds = m_link.dataSet();
     if (ds && ds->Active() && ds->Bof())
         clearChoice();
-}
-
-void TDBLookupComboBox::dataSetChanged() { tableReported(); }
-void TDBLookupComboBox::dataSetScrolled(int) { tableReported(); }
-void TDBLookupComboBox::recordChanged(filbrac::data::TField*) { tableReported(); }
-void TDBLookupComboBox::activeChanged() { followActive(); }
-
-void TDBLookupComboBox::dataSourceDestroyed()
-{
-    m_source = nullptr;
-    m_wasActive = false;
 }
 
 } // namespace filbrac::widgets

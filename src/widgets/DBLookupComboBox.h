@@ -3,7 +3,7 @@
 // field of its own. Choosing an entry moves the list table to the first row
 // whose key field equals the chosen key. Its text changes only by a choice
 // made in it; the table's changes and moves at its start clear it.
-#include "DataLink.h"
+#include "FieldLink.h"
 
 #include <QComboBox>
 #include <QString>
@@ -15,13 +15,12 @@
 
 namespace filbrac::data {
 class TDataSource;
-class TClientDataSet;
 class TField;
 }
 
 namespace filbrac::widgets {
 
-class TDBLookupComboBox : public QComboBox, private filbrac::data::DataLink {
+class TDBLookupComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TDBLookupComboBox(QWidget* parent = nullptr);
@@ -29,7 +28,7 @@ public:
 
     // The link of the table the list shows (nullptr unbinds).
     void setListSource(filbrac::data::TDataSource* source);
-    filbrac::data::TDataSource* listSource() const { return m_source; }
+    filbrac::data::TDataSource* listSource() const { return m_link.source(); }
     // The field shown in the list and the text, and the field chosen by.
     void setListField(const QString& fieldName);
     void setKeyField(const QString& fieldName);
@@ -66,14 +65,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // DataLink
-    void dataSetChanged() override;
-    void dataSetScrolled(int distance) override;
-    void recordChanged(filbrac::data::TField* field) override;
-    void activeChanged() override;
-    void dataSourceDestroyed() override;
-
-    filbrac::data::TClientDataSet* dataSet() const;
     filbrac::data::TField* keyFieldObject() const;
     filbrac::data::TField* listFieldObject() const;
     struct Entry {
@@ -94,7 +85,6 @@ private:
     void typeSearch(const QString& ch);
     void step(int direction);
 
-    filbrac::data::TDataSource* m_source = nullptr;
     QString m_listField;
     QString m_keyField;
     QString m_text;
@@ -108,6 +98,7 @@ private:
     bool m_searchStarted = false;
     bool m_listPrepared = false;  // the opened list's style and rows, set at its first opening
     Clock m_clock;
+    FieldLink m_link{this};   // last: it leaves the table before the rest goes
 };
 
 } // namespace filbrac::widgets
