@@ -185,13 +185,11 @@ void Tfrmprincipal::configureGrids()
 void Tfrmprincipal::arrangeTabOrder()
 {
     // Window: GroupBox1, Panel3, GroupBox2, Panel2, Panel5; then within each.
-    const QWidget* chain[] = {DBLookupComboBox1, Button3, DBGrid2, BitBtn1, BitBtn2,   // GroupBox1
-                              Button1, Button2,                                       // Panel3
-                              DBGrid1, Button4, Button5, Button6, Button7, Button12,  // GroupBox2
-                              Button8, Button9,                                       // Panel2
-                              Button10, Button11};                                    // Panel5
-    for (std::size_t i = 1; i < std::size(chain); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    setTabChain({DBLookupComboBox1, Button3, DBGrid2, BitBtn1, BitBtn2,   // GroupBox1
+                 Button1, Button2,                                       // Panel3
+                 DBGrid1, Button4, Button5, Button6, Button7, Button12,  // GroupBox2
+                 Button8, Button9,                                       // Panel2
+                 Button10, Button11});                                   // Panel5
 }
 
 void Tfrmprincipal::bindButtons()

@@ -49,9 +49,7 @@ Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent
     Button1 = makeButton(Panel1, QStringLiteral("Quiiter"), {18, 304, 119, 25});
 
     // The window's order (edit box, grid, panel), then the panel's own.
-    const QWidget* chain[] = {DBEdit1, DBGrid1, Button4, Button5, Button1, Button2, Button3, Button6};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    setTabChain({DBEdit1, DBGrid1, Button4, Button5, Button1, Button2, Button3, Button6});
 
     connectGuarded(Button2, this, &Tfrmsaisiecategories::Button2Click);
     connectGuarded(Button3, this, &Tfrmsaisiecategories::Button3Click);

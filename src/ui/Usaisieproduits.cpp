@@ -28,10 +28,8 @@ Tfrmsaisieproduits::Tfrmsaisieproduits(QWidget* parent) : FixedDialog(parent, {8
     createPanel();
 
     // The window's order (price, grid, panel, name, chooser), then the panel's own.
-    const QWidget* chain[] = {DBEdit1, DBGrid1, Button1, Button2, Button3, Button4, Button5, Button6,
-                              DBEdit2, DBLookupComboBox1};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    setTabChain({DBEdit1, DBGrid1, Button1, Button2, Button3, Button4, Button5, Button6,
+                 DBEdit2, DBLookupComboBox1});
 
     connectGuarded(Button2, this, &Tfrmsaisieproduits::Button2Click);
     connectGuarded(Button3, this, &Tfrmsaisieproduits::Button3Click);

@@ -280,4 +280,14 @@ QString accessibleCaption(const QString& caption)
     return name.trimmed();
 }
 
+void setTabChain(std::initializer_list<QWidget*> chain)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* control : chain) {
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 } // namespace filbrac::widgets

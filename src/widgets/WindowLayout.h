@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -81,6 +83,10 @@ void nameAfterCaption(QWidget* control, const QString& caption);
 // last window it framed stands in, and the window is centred again once its
 // own frame is known.
 void centreOnScreen(QWidget* window, QScreen* screen = nullptr);
+
+// Sets the window's tab order to run through `chain` in the order given:
+// Tab on each control leads to the next one.
+void setTabChain(std::initializer_list<QWidget*> chain);
 
 // The name a screen reader gives a caption: without its access-key marks and
 // the blanks around it ("&Nom du répertoire :" gives "Nom du répertoire :").

@@ -150,3 +150,15 @@ TEST(WindowLayout, GroupBoxesExposeOnlyTheControlsTheyShow)
 }
 
 } // namespace
+
+TEST(WindowLayout, ATabChainRunsThroughItsControlsInTheOrderGiven)
+{
+    QWidget window;
+    auto* first = new QPushButton(&window);
+    auto* second = new QPushButton(&window);
+    auto* third = new QPushButton(&window);
+    setTabChain({third, first, second});
+    EXPECT_EQ(third->nextInFocusChain(), first);
+    EXPECT_EQ(first->nextInFocusChain(), second);
+    EXPECT_EQ(second->previousInFocusChain(), first);
+}
