@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -154,11 +155,11 @@ TEST(WindowLayout, GroupBoxesExposeOnlyTheControlsTheyShow)
 TEST(WindowLayout, ATabChainRunsThroughItsControlsInTheOrderGiven)
 {
     QWidget window;
-    auto* first = new QPushButton(&window);
-    auto* second = new QPushButton(&window);
-    auto* third = new QPushButton(&window);
-    setTabChain({third, first, second});
-    EXPECT_EQ(third->nextInFocusChain(), first);
-    EXPECT_EQ(first->nextInFocusChain(), second);
-    EXPECT_EQ(second->previousInFocusChain(), first);
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    auto* third = new QLineEdit(&window);
+    setTabChain({first, third, second});
+    EXPECT_EQ(first->nextInFocusChain(), third);
+    EXPECT_EQ(third->nextInFocusChain(), second);
+    EXPECT_EQ(second->previousInFocusChain(), third);
 }
