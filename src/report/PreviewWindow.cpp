@@ -272,11 +272,11 @@ void PreviewWindow::showZoomInBox()
 
 void PreviewWindow::zoomBoxChosen(int index)
 {
-    const int data = m_zoomBox->itemData(index).toInt();
-    if (data > 0)
-        setZoomPercent(data);
+    const int choice = m_zoomBox->itemData(index).toInt();
+    if (choice > 0)
+        setZoomPercent(choice);
     else
-        setZoomMode(ZoomMode(-1 - data));
+        setZoomMode(ZoomMode(-1 - choice));
 }
 
 void PreviewWindow::updateNavigation()

@@ -63,8 +63,9 @@ TEST_F(ReportTest, PagesHoldFiftyFiveLinesFromTheTopMargin)
         for (const auto& page : pages->pages)
             for (std::size_t i = 0; i < page.texts.size(); ++i)
                 EXPECT_EQ(page.texts[i].at.y(), 38 + 19 * int(i / 3) + 3);
-        if (c.lines > 0)
+        if (c.lines > 0) {
             EXPECT_EQ(names.back(), QStringLiteral("Produit %1").arg(c.lines));
+        }
         EXPECT_EQ(pages->designSize, QSize(794, 1123));
         EXPECT_EQ(pages->orientation, QPageLayout::Portrait);
     }

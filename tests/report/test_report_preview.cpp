@@ -78,7 +78,7 @@ TEST_F(PreviewTest, PagesTurnByKeysButtonsAndTypedNumber)
         QKeySequence key;
         int page;
     };
-    for (const Step s : {Step{Qt::Key_PageDown, 2}, Step{Qt::Key_End, 4}, Step{Qt::Key_PageDown, 4},
+    for (const Step& s : {Step{Qt::Key_PageDown, 2}, Step{Qt::Key_End, 4}, Step{Qt::Key_PageDown, 4},
                          Step{Qt::Key_PageUp, 3}, Step{Qt::Key_Home, 1}, Step{Qt::Key_PageUp, 1}}) {
         key(preview, s.key);
         EXPECT_EQ(preview->currentPage(), s.page) << s.key.toString().toStdString();

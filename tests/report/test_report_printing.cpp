@@ -149,8 +149,9 @@ TEST(PageList, TakesTheReportsFormAndQtsAndRefusesTheMalformed)
     for (const Case& c : cases) {
         const auto ranges = parsePageList(c.text);
         EXPECT_EQ(ranges.has_value(), c.valid) << c.text.toStdString();
-        if (ranges && c.valid)
+        if (ranges && c.valid) {
             EXPECT_EQ(ranges->toString(), c.ranges) << c.text.toStdString();
+        }
     }
 }
 

@@ -119,9 +119,10 @@ TEST_F(CopyTrashTest, ReplacedFilesGoToTheHomeTrashMadeWhenMissing)
         EXPECT_TRUE(encodedBackupPath(name).endsWith(c.encodedName));
         expectEntry(trash, name, encodedBackupPath(name));
         expectEntry(trash, QString::fromUtf8(c.secondName), encodedBackupPath(name));
-        if (!c.trashExists)
+        if (!c.trashExists) {
             EXPECT_EQ(QFileInfo(trash).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                                 | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        }
         QFile::remove(path("backup/Data/") + name);
         QFile::remove(path("prog/Data/") + name);
     }
@@ -173,8 +174,9 @@ TEST_F(CopyTrashTest, AFileNoTrashTakesStopsTheCopyAndStaysInPlace)
             {"/Data/Produits.xml", "old products"},
         };
         EXPECT_EQ(tree(path("backup")), expected);
-        if (QFileInfo(trash).isDir())
+        if (QFileInfo(trash).isDir()) {
             EXPECT_TRUE(QDir(trash + QStringLiteral("/info")).isEmpty());
+        }
         QFile::setPermissions(trash + QStringLiteral("/files"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     EXPECT_TRUE(tree(path("elsewhere")).empty());

@@ -201,8 +201,9 @@ TEST_F(SelectDirectoryTest, ANewFolderIsCreatedOnlyAfterYes)
         EXPECT_EQ(QFileInfo(path("prog/") + c.typed).isDir(), c.accepted);
         EXPECT_EQ(folder, c.accepted ? c.typed : path("prog/"));
         EXPECT_EQ(openAfterNo, !c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(textAfterNo, c.typed);
+        }
     }
 }
 

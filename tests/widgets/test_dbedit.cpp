@@ -218,6 +218,6 @@ const CategoriesOperation categoriesOperations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Categories, PriceBoxRefusesTest, ::testing::ValuesIn(categoriesOperations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

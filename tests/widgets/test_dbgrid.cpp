@@ -20,6 +20,16 @@ using namespace filbrac::widgets;
 
 namespace {
 
+// A column showing `field`, with the settings given and the others left unset.
+TColumn column(const char* field, int width = -1, const char* title = "")
+{
+    TColumn c;
+    c.fieldName = field;
+    c.titleCaption = title;
+    c.width = width;
+    return c;
+}
+
 class DBGridTest : public widgettest::WidgetTest {
 protected:
     void SetUp() override
@@ -28,10 +38,8 @@ protected:
         grid = adopt(new TDBGrid);
         grid->setOptions(dgEditing | dgTitles | dgColumnResize | dgTabs | dgConfirmDelete | dgCancelOnExit
                          | dgTitleClick | dgTitleHotTrack);
-        grid->setColumns({TColumn{.fieldName = "Produits", .titleCaption = "Articles", .width = 270},
-                          TColumn{.fieldName = "Prix"},
-                          TColumn{.fieldName = "Qte", .width = 40},
-                          TColumn{.fieldName = "Prix_Total", .titleCaption = "Total", .width = 94}});
+        grid->setColumns({column("Produits", 270, "Articles"), column("Prix"), column("Qte", 40),
+                          column("Prix_Total", 94, "Total")});
         grid->setDataSource(&data->dscourses);
     }
 
@@ -387,7 +395,9 @@ TEST_F(DBGridTest, ColumnsShowTitlesWidthsAndTexts)
     EXPECT_EQ(grid->columnWidth(1), 10 * metrics.horizontalAdvance('0') + 4);
     QFont wide = grid->font();
     wide.setPixelSize(60);
-    grid->setColumns({TColumn{.fieldName = "Prix", .titleCaption = "Un titre bien plus large", .titleFont = wide}});
+    TColumn wideTitle = column("Prix", -1, "Un titre bien plus large");
+    wideTitle.titleFont = wide;
+    grid->setColumns({wideTitle});
     EXPECT_EQ(grid->columnWidth(0), QFontMetrics(wide).horizontalAdvance("Un titre bien plus large") + 4);
 
     // Without columns every field shows, aligned as the field says.
@@ -545,7 +555,7 @@ TEST_F(DBGridTest, AFaultReadingACellReachesTheErrorBoxOncePerChangeAfterThePain
 TEST_F(DBGridTest, TheProductGridTakesTheCurrentCategoryForANewRow)
 {
     auto* products = new TDBGrid;
-    products->setColumns({TColumn{.fieldName = "Produits"}, TColumn{.fieldName = "Prix"}});
+    products->setColumns({column("Produits"), column("Prix")});
     products->setDataSource(&data->dsproduits);
     addCategory("Fruits");
     show(products);
@@ -589,7 +599,9 @@ TEST_F(DBGridTest, ATextWiderThanItsCellIsCutAtTheEdgeNotShortened)
 {
     addLine("Pommes", "0,99", "0,333");
     addLine("Poires", "1", "1");   // the current row, so that the first is drawn plain
-    grid->setColumns({TColumn{.fieldName = "Qte", .width = 200, .alignment = Qt::AlignLeft}});
+    TColumn leftAligned = column("Qte", 200);
+    leftAligned.alignment = Qt::AlignLeft;
+    grid->setColumns({leftAligned});
     show(grid);
     const QModelIndex cell = grid->model()->index(0, 0);
     ASSERT_EQ(cell.data().toString(), "0,333");
