@@ -60,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                       QAccessible::Dialog, QStringLiteral("Titre")},
         ContainerCase{"groupBox", [] { return static_cast<QWidget*>(new QGroupBox(QStringLiteral(" &Options "))); },
                       QAccessible::Grouping, QStringLiteral("Options")},
-        ContainerCase{"toolBar", [] { auto* t = new QToolBar; t->setAccessibleName(QStringLiteral("Outils")); return static_cast<QWidget*>(t); },
+        ContainerCase{"toolBar", [] { auto* toolBar = new QToolBar; toolBar->setAccessibleName(QStringLiteral("Outils")); return static_cast<QWidget*>(toolBar); },
                       QAccessible::ToolBar, QStringLiteral("Outils")},
         ContainerCase{"statusBar", [] { auto* s = new QStatusBar; s->showMessage(QStringLiteral("Prêt")); return static_cast<QWidget*>(s); },
                       QAccessible::StatusBar, QStringLiteral("Prêt")},
         ContainerCase{"stackedPages", [] { return static_cast<QWidget*>(new QStackedWidget); }, QAccessible::LayeredPane, QString()},
         ContainerCase{"plainWindow", [] { return new QWidget; }, QAccessible::Window, QString()},
         ContainerCase{"plainDialogWindow", [] { return new QWidget(nullptr, Qt::Dialog); }, QAccessible::Dialog, QString()}),
-    [](const ::testing::TestParamInfo<ContainerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ContainerCase>& testInfo) { return std::string(testInfo.param.name); });
