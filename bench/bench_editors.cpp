@@ -58,7 +58,7 @@ struct Catalogue {
         dm->tproduits.openFromPacket(productsPacket(products));
         if (withEditor) {
             frmsaisieproduits = new Tfrmsaisieproduits;
-            frmsaisieproduits->bindDataStore();
+            frmsaisieproduits->bindDataStore(*dm);
             frmsaisieproduits->show();
             (void)frmsaisieproduits->grab();
         }

@@ -36,7 +36,7 @@ struct MainWindowOnList {
         frmprincipal = new Tfrmprincipal;
         frmprincipal->FormCreate();
         dm = new Tdm("/nowhere/");
-        frmprincipal->bindDataStore();
+        frmprincipal->bindDataStore(*dm);
         dm->tcourses.openFromPacket(listPacket(rows));
         frmprincipal->FormShow();
         frmprincipal->show();

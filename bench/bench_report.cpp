@@ -41,9 +41,9 @@ struct ProgramOnList {
         frmprincipal = new Tfrmprincipal;
         frmprincipal->FormCreate();
         dm = new Tdm("/nowhere/");
-        frmprincipal->bindDataStore();
+        frmprincipal->bindDataStore(*dm);
         frmreport = new Tfrmreport;
-        frmreport->bindDataStore();
+        frmreport->bindDataStore(*dm);
         dm->tcourses.openFromPacket(listPacket(rows));
         if (withWindow) {
             frmprincipal->FormShow();

@@ -39,13 +39,11 @@ Tfrmreport::Tfrmreport(QWidget* parent) : QWidget(parent)
 
 Tfrmreport::~Tfrmreport() = default;
 
-void Tfrmreport::bindDataStore(filbrac::data::Tdm* store)
+void Tfrmreport::bindDataStore(filbrac::data::Tdm& store)
 {
-    if (!store)
-        store = filbrac::data::dm;
-    RLReport1->DataSource = &store->dscourses;
+    RLReport1->DataSource = &store.dscourses;
     for (TRLDBText* text : {RLDBText1, RLDBText2, RLDBText3})
-        text->DataSource = &store->dscourses;
+        text->DataSource = &store.dscourses;
 }
 
 } // namespace filbrac::report

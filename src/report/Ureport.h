@@ -19,8 +19,8 @@ public:
     explicit Tfrmreport(QWidget* parent = nullptr);
     ~Tfrmreport() override;
 
-    // Binds the report and its texts to the list of `store` (dm when null).
-    void bindDataStore(filbrac::data::Tdm* store = nullptr);
+    // Binds the report and its texts to the list of `store`.
+    void bindDataStore(filbrac::data::Tdm& store);
 
     filbrac::report::TRLReport* RLReport1 = nullptr;
     filbrac::report::TRLBand* RLBand2 = nullptr;

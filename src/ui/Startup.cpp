@@ -182,25 +182,25 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         filbrac::data::dm = nullptr;
     });
     created("dm");
-    guarded([] { frmprincipal->bindDataStore(); });
+    guarded([] { frmprincipal->bindDataStore(*filbrac::data::dm); });
     guarded([] { filbrac::data::dm->DataModuleCreate(showError); });
 
     createWindow(frmsauvegarde, frmprincipal, destroyers);
     created("frmsauvegarde");
-    guarded([] { frmsauvegarde->bindDataStore(); });
+    guarded([] { frmsauvegarde->bindDataStore(*filbrac::data::dm); });
     createWindow(frmsaisiecategories, frmprincipal, destroyers);
     created("frmsaisiecategories");
-    guarded([] { frmsaisiecategories->bindDataStore(); });
+    guarded([] { frmsaisiecategories->bindDataStore(*filbrac::data::dm); });
     createWindow(frmsaisieproduits, frmprincipal, destroyers);
     created("frmsaisieproduits");
-    guarded([] { frmsaisieproduits->bindDataStore(); });
+    guarded([] { frmsaisieproduits->bindDataStore(*filbrac::data::dm); });
     createWindow(frmrestauration, frmprincipal, destroyers);
     created("frmrestauration");
-    guarded([] { frmrestauration->bindDataStore(); });
+    guarded([] { frmrestauration->bindDataStore(*filbrac::data::dm); });
     // The report host is a plain widget: without a parent, so it stays a window of its own.
     createWindow(frmreport, nullptr, destroyers);
     created("frmreport");
-    guarded([] { frmreport->bindDataStore(); });
+    guarded([] { frmreport->bindDataStore(*filbrac::data::dm); });
     createWindow(frmapropos, frmprincipal, destroyers);
     created("frmapropos");
 }

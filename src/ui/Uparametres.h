@@ -1,36 +1,18 @@
 #pragma once
-// The backup window: copies the data folder into the folder named in Edit1,
-// with the tables closed around the copy.
-#include "FixedDialog.h"
-
-#include "Udm.h"
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
+// The backup window, Tfrmsauvegarde: the unit keeps the name the window's
+// design gives it ("paramètres"), but holds nothing else. The window copies
+// the data folder into the folder named in Edit1, with the tables closed
+// around the copy.
+#include "FolderCopyWindow.h"
 
 namespace filbrac::ui {
 
-class Tfrmsauvegarde : public widgets::FixedDialog {
+class Tfrmsauvegarde : public FolderCopyWindow {
     Q_OBJECT
 public:
     explicit Tfrmsauvegarde(QWidget* parent = nullptr);
 
-    // Start-up binds the program's store; a test may pass its own.
-    void bindDataStore(filbrac::data::Tdm* store = filbrac::data::dm);
-
-    void BitBtn1Click();   // the folder chooser, from the program folder, into Edit1
     void Button2Click();   // closes the tables, copies the data folder, opens them again
-    void Button1Click();   // closes the window
-
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button1 = nullptr;
-
-private:
-    filbrac::data::Tdm* m_dm = nullptr;
 };
 
 extern Tfrmsauvegarde* frmsauvegarde;

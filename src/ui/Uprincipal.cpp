@@ -38,7 +38,6 @@ using namespace filbrac::report;
 
 namespace filbrac::ui {
 
-using filbrac::data::dm;
 using namespace filbrac::widgets;
 
 Tfrmprincipal* frmprincipal = nullptr;
@@ -220,13 +219,14 @@ void Tfrmprincipal::FormCreate()
     setAutoSizeText(Label6, QString());
 }
 
-void Tfrmprincipal::bindDataStore()
+void Tfrmprincipal::bindDataStore(filbrac::data::Tdm& store)
 {
-    DBLookupComboBox1->setListSource(&dm->dscategories);
+    m_dm = &store;
+    DBLookupComboBox1->setListSource(&m_dm->dscategories);
     DBLookupComboBox1->setListField(QStringLiteral("Categories"));
     DBLookupComboBox1->setKeyField(QStringLiteral("Categories"));
-    DBGrid2->setDataSource(&dm->dsproduits);
-    DBGrid1->setDataSource(&dm->dscourses);
+    DBGrid2->setDataSource(&m_dm->dsproduits);
+    DBGrid1->setDataSource(&m_dm->dscourses);
 }
 
 void Tfrmprincipal::FormShow()
@@ -238,8 +238,8 @@ void Tfrmprincipal::FormShow()
 
 void Tfrmprincipal::Button3Click()
 {
-    filbrac::data::TClientDataSet& list = dm->tcourses;
-    const filbrac::data::TClientDataSet& products = dm->tproduits;
+    filbrac::data::TClientDataSet& list = m_dm->tcourses;
+    const filbrac::data::TClientDataSet& products = m_dm->tproduits;
     // By position and as text, once the products' fields are known to be the list's first ones.
     filbrac::data::requireLeadingFields(products, list);
     list.Append();
@@ -248,53 +248,53 @@ void Tfrmprincipal::Button3Click()
     for (std::size_t i = 0; i < from.size(); ++i)
         to[i]->setAsString(from[i]->AsString());
     list.Post();
-    DBGrid1->editField(dm->tcoursesQte);
+    DBGrid1->editField(m_dm->tcoursesQte);
     setAutoSizeText(Label6, reminderText);
 }
 
 void Tfrmprincipal::Button4Click()
 {
-    dm->tcourses.Edit();
+    m_dm->tcourses.Edit();
 }
 
 void Tfrmprincipal::Button5Click()
 {
-    dm->tcourses.Post();
+    m_dm->tcourses.Post();
     writeList();
 }
 
 void Tfrmprincipal::writeList()
 {
     Button7Click();
-    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+    m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
     setAutoSizeText(Label6, QString());
 }
 
 void Tfrmprincipal::Button6Click()
 {
     if (confirm(QStringLiteral("Voluez-vous vraiment suppimer cette ligne ?")))
-        dm->tcourses.Delete();
+        m_dm->tcourses.Delete();
     else
-        dm->tcourses.Cancel();
+        m_dm->tcourses.Cancel();
     Button7Click();
 }
 
 void Tfrmprincipal::Button12Click()
 {
     if (confirm(QStringLiteral("voulez-vous vraiment effacer cette liste ?"))) {
-        dm->tcourses.CheckBrowseMode();
-        dm->tcourses.EmptyDataSet();
+        m_dm->tcourses.CheckBrowseMode();
+        m_dm->tcourses.EmptyDataSet();
     } else {
-        dm->tcourses.Cancel();
+        m_dm->tcourses.Cancel();
     }
     Button7Click();
-    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+    m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
 }
 
 void Tfrmprincipal::Button7Click()
 {
-    filbrac::data::TClientDataSet& list = dm->tcourses;
-    const filbrac::data::TField& lineTotal = *dm->tcoursesPrix_Total;
+    filbrac::data::TClientDataSet& list = m_dm->tcourses;
+    const filbrac::data::TField& lineTotal = *m_dm->tcoursesPrix_Total;
     list.First();
     // The lines are read by position rather than by stepping the cursor through
     // them: each step would repaint the bound grid, which on a long list costs
@@ -376,15 +376,15 @@ void Tfrmprincipal::Button11Click()
 
 void Tfrmprincipal::FormCloseQuery(bool& CanClose)
 {
-    if (!dm)
+    if (!m_dm)
         return;
     // The list's pending line is ended as a save ends it (posted when
     // changed, dropped when untouched): "Enregistrer" itself would refuse a
     // list that is not being edited, as after a deletion.
-    CanClose = writtenOrLeft(dm->tcourses, QStringLiteral("Enregistrer les modifications de la liste de courses ?"),
+    CanClose = writtenOrLeft(m_dm->tcourses, QStringLiteral("Enregistrer les modifications de la liste de courses ?"),
                              [this] { writeList(); })
-        && writtenOrLeft(dm->tproduits, QStringLiteral("Enregistrer les modifications de la liste des articles ?"),
-                         [] { dm->tproduits.SaveToFile(dm->dataFilePath("Produits.xml")); });
+        && writtenOrLeft(m_dm->tproduits, QStringLiteral("Enregistrer les modifications de la liste des articles ?"),
+                         [this] { m_dm->tproduits.SaveToFile(m_dm->dataFilePath("Produits.xml")); });
 }
 
 void Tfrmprincipal::closeEvent(QCloseEvent* event)

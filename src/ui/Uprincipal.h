@@ -1,13 +1,18 @@
 #pragma once
 // The main window: the category chooser and product grid above, the shopping
 // list with its total below, the buttons that open the other windows on the
-// right. Its list buttons work on dm->tcourses and write Courses.xml.
+// right. Its list buttons work on the bound store's tcourses and write
+// Courses.xml.
 #include <QWidget>
 
 class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+
+namespace filbrac::data {
+class Tdm;
+}
 
 namespace filbrac::widgets {
 class TDBGrid;
@@ -24,10 +29,11 @@ public:
     explicit Tfrmprincipal(QWidget* parent = nullptr);
 
     // Start-up calls these, each inside guarded(), in this order: FormCreate
-    // right after construction, bindDataStore once dm exists (before its
-    // DataModuleCreate), FormShow just before the window is first shown.
+    // right after construction, bindDataStore with the program's store once
+    // it exists (before its DataModuleCreate), FormShow just before the
+    // window is first shown. A test may bind a store of its own.
     void FormCreate();
-    void bindDataStore();
+    void bindDataStore(filbrac::data::Tdm& store);
     void FormShow();
 
     // The list operations; each raises the table's error at the failing step.
@@ -100,6 +106,8 @@ private:
     void configureGrids();
     void arrangeTabOrder();
     void bindButtons();
+
+    filbrac::data::Tdm* m_dm = nullptr;
 };
 
 extern Tfrmprincipal* frmprincipal;

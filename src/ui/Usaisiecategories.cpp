@@ -15,7 +15,6 @@
 
 namespace filbrac::ui {
 
-using filbrac::data::dm;
 using namespace filbrac::widgets;
 
 Tfrmsaisiecategories* frmsaisiecategories = nullptr;
@@ -61,11 +60,12 @@ Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent
     connectGuarded(Button1, this, &Tfrmsaisiecategories::Button1Click);
 }
 
-void Tfrmsaisiecategories::bindDataStore()
+void Tfrmsaisiecategories::bindDataStore(filbrac::data::Tdm& store)
 {
-    DBEdit1->setDataSource(&dm->dscategories);
+    m_dm = &store;
+    DBEdit1->setDataSource(&m_dm->dscategories);
     DBEdit1->setDataField(QStringLiteral("Categories"));
-    DBGrid1->setDataSource(&dm->dscategories);
+    DBGrid1->setDataSource(&m_dm->dscategories);
 }
 
 void Tfrmsaisiecategories::showEvent(QShowEvent* event)
@@ -77,36 +77,36 @@ void Tfrmsaisiecategories::showEvent(QShowEvent* event)
 
 void Tfrmsaisiecategories::Button2Click()
 {
-    dm->tcategories.Insert();
+    m_dm->tcategories.Insert();
 }
 
 void Tfrmsaisiecategories::Button3Click()
 {
-    dm->tcategories.Post();
-    dm->tcategories.SaveToFile(dm->dataFilePath("Categories.xml"));
+    m_dm->tcategories.Post();
+    m_dm->tcategories.SaveToFile(m_dm->dataFilePath("Categories.xml"));
 }
 
 void Tfrmsaisiecategories::Button4Click()
 {
-    dm->tcategories.Edit();
+    m_dm->tcategories.Edit();
 }
 
 void Tfrmsaisiecategories::Button5Click()
 {
-    dm->tcategories.Cancel();
+    m_dm->tcategories.Cancel();
 }
 
 void Tfrmsaisiecategories::Button6Click()
 {
     if (confirm(QStringLiteral("Voluez-vous vraiment suppimer cette categorie ?")))
-        dm->tcategories.Delete();
+        m_dm->tcategories.Delete();
     else
-        dm->tcategories.Cancel();
+        m_dm->tcategories.Cancel();
 }
 
 void Tfrmsaisiecategories::Button1Click()
 {
-    dm->tcategories.SaveToFile(dm->dataFilePath("Categories.xml"));
+    m_dm->tcategories.SaveToFile(m_dm->dataFilePath("Categories.xml"));
     close();
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// The category editor: adds, renames and deletes the categories of
-// dm->tcategories. "Enregistrer" and "Quiiter" write Categories.xml; every
-// other change stays in memory until one of them.
+// The category editor: adds, renames and deletes the categories of the bound
+// store's tcategories. "Enregistrer" and "Quiiter" write Categories.xml;
+// every other change stays in memory until one of them.
 #include "FixedDialog.h"
 
 class QLabel;
 class QPushButton;
+
+namespace filbrac::data {
+class Tdm;
+}
 
 namespace filbrac::widgets {
 class TDBEdit;
@@ -20,8 +24,9 @@ class Tfrmsaisiecategories : public widgets::FixedDialog {
 public:
     explicit Tfrmsaisiecategories(QWidget* parent = nullptr);
 
-    // Start-up calls this, inside guarded(), once dm exists.
-    void bindDataStore();
+    // Start-up binds the program's store, inside guarded(), once it exists;
+    // a test may bind a store of its own.
+    void bindDataStore(filbrac::data::Tdm& store);
 
     void Button2Click();   // inserts a new category
     void Button3Click();   // posts, writes Categories.xml
@@ -45,6 +50,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    filbrac::data::Tdm* m_dm = nullptr;
 };
 
 extern Tfrmsaisiecategories* frmsaisiecategories;

@@ -16,7 +16,6 @@
 
 namespace filbrac::ui {
 
-using filbrac::data::dm;
 using namespace filbrac::widgets;
 
 Tfrmsaisieproduits* frmsaisieproduits = nullptr;
@@ -88,16 +87,17 @@ void Tfrmsaisieproduits::createPanel()
     Button1 = makeButton(Panel1, QStringLiteral("Quitter"), {20, 340, 157, 25});
 }
 
-void Tfrmsaisieproduits::bindDataStore()
+void Tfrmsaisieproduits::bindDataStore(filbrac::data::Tdm& store)
 {
-    DBLookupComboBox1->setListSource(&dm->dscategories);
+    m_dm = &store;
+    DBLookupComboBox1->setListSource(&m_dm->dscategories);
     DBLookupComboBox1->setListField(QStringLiteral("Categories"));
     DBLookupComboBox1->setKeyField(QStringLiteral("Categories"));
-    DBEdit2->setDataSource(&dm->dsproduits);
+    DBEdit2->setDataSource(&m_dm->dsproduits);
     DBEdit2->setDataField(QStringLiteral("Produits"));
-    DBEdit1->setDataSource(&dm->dsproduits);
+    DBEdit1->setDataSource(&m_dm->dsproduits);
     DBEdit1->setDataField(QStringLiteral("Prix"));
-    DBGrid1->setDataSource(&dm->dsproduits);
+    DBGrid1->setDataSource(&m_dm->dsproduits);
 }
 
 void Tfrmsaisieproduits::showEvent(QShowEvent* event)
@@ -109,35 +109,35 @@ void Tfrmsaisieproduits::showEvent(QShowEvent* event)
 
 void Tfrmsaisieproduits::Button2Click()
 {
-    dm->tproduits.Insert();
+    m_dm->tproduits.Insert();
 }
 
 void Tfrmsaisieproduits::Button3Click()
 {
-    dm->tproduits.Post();
+    m_dm->tproduits.Post();
 }
 
 void Tfrmsaisieproduits::Button4Click()
 {
-    dm->tproduits.Edit();
+    m_dm->tproduits.Edit();
 }
 
 void Tfrmsaisieproduits::Button5Click()
 {
-    dm->tproduits.Cancel();
+    m_dm->tproduits.Cancel();
 }
 
 void Tfrmsaisieproduits::Button6Click()
 {
     if (confirm(QStringLiteral("Voluez-vous vraiment suppimer ce produit ?")))
-        dm->tproduits.Delete();
+        m_dm->tproduits.Delete();
     else
-        dm->tproduits.Cancel();
+        m_dm->tproduits.Cancel();
 }
 
 void Tfrmsaisieproduits::Button1Click()
 {
-    dm->tproduits.SaveToFile(dm->dataFilePath("Produits.xml"));
+    m_dm->tproduits.SaveToFile(m_dm->dataFilePath("Produits.xml"));
     close();
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// The product editor: adds, changes and deletes the products of
-// dm->tproduits, one category at a time, chosen in its category chooser.
+// The product editor: adds, changes and deletes the products of the bound
+// store's tproduits, one category at a time, chosen in its category chooser.
 // Only "Quitter" writes Produits.xml; "Enregister" posts and writes nothing.
 #include "FixedDialog.h"
 
 class QLabel;
 class QPushButton;
+
+namespace filbrac::data {
+class Tdm;
+}
 
 namespace filbrac::widgets {
 class TDBEdit;
@@ -21,8 +25,9 @@ class Tfrmsaisieproduits : public widgets::FixedDialog {
 public:
     explicit Tfrmsaisieproduits(QWidget* parent = nullptr);
 
-    // Start-up calls this, inside guarded(), once dm exists.
-    void bindDataStore();
+    // Start-up binds the program's store, inside guarded(), once it exists;
+    // a test may bind a store of its own.
+    void bindDataStore(filbrac::data::Tdm& store);
 
     void Button2Click();   // inserts a new product under the current category
     void Button3Click();   // posts, writes nothing
@@ -51,6 +56,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    filbrac::data::Tdm* m_dm = nullptr;
 
 private:
     void createControls();

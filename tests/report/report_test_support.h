@@ -40,7 +40,7 @@ protected:
         filbrac::report::PreviewWindow::resetRememberedState();
         data = std::make_unique<filbrac::data::Tdm>(folder.path().toStdString() + "/");
         host = std::make_unique<Tfrmreport>();
-        host->bindDataStore(data.get());
+        host->bindDataStore(*data);
         filbrac::widgets::setErrorSink([this](const QString&, const QString& text) { errors.push_back(text); });
         filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             notices.push_back(request.text);

@@ -50,7 +50,7 @@ protected:
         filbrac::data::dm = store.get();
 
         window = std::make_unique<Window>();
-        window->bindDataStore();
+        window->bindDataStore(*store);
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
