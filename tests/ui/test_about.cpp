@@ -46,8 +46,9 @@ TEST_F(AboutTest, LayoutAsDesigned)
             EXPECT_EQ(c.control->pos(), c.geometry.topLeft());
         else
             EXPECT_EQ(c.control->geometry(), c.geometry);
-        if (auto* label = qobject_cast<QLabel*>(c.control); label && label->pixmap().isNull())
+        if (auto* label = qobject_cast<QLabel*>(c.control); label && label->pixmap().isNull()) {
             EXPECT_EQ(label->text(), c.text);
+        }
         if (auto* button = qobject_cast<QPushButton*>(c.control)) {
             EXPECT_EQ(button->text(), c.text);
             EXPECT_EQ(button->iconSize(), QSize(16, 16));

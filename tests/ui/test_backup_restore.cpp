@@ -422,8 +422,9 @@ TEST_F(BackupRestoreTest, MainWindowOpensItsWindowsAndTheRestoreWindowAlwaysAsks
                 EXPECT_TRUE(closeFromWindowManager(w));
         });
         QTest::mouseClick(frmprincipal->Button9, Qt::LeftButton);
-        if (opening == 1)
+        if (opening == 1) {
             EXPECT_EQ(focused, frmrestauration->Edit1);
+        }
         EXPECT_EQ(questions, std::vector<QString>(opening, restartNotice));
     }
     EXPECT_EQ(frmsauvegarde->Edit1->text(), QStringLiteral("typed once"));

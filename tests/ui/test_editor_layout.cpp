@@ -236,8 +236,9 @@ TEST_F(MainWindowTest, ListOfCategoriesOpensTheCategoryEditorModally)
             [&] {
                 EXPECT_TRUE(w->isModal());
                 EXPECT_TRUE(centredOnScreen(w));
-                if (round == 0)   // later openings give the focus back where it was left
+                if (round == 0) {   // later openings give the focus back where it was left
                     EXPECT_EQ(QApplication::focusWidget(), w->DBEdit1);
+                }
                 EXPECT_EQ(w->DBEdit1->text(), QStringLiteral("Fruits"));
                 EXPECT_EQ(dm->tcategories.State(), round == 0 ? DataSetState::dsEdit : DataSetState::dsBrowse);
             },

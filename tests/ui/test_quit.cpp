@@ -159,8 +159,9 @@ TEST_F(Quitting, AsksOnlyForWhatNoWriteHasReachedAndDoesWhatTheAnswerSays)
         else
             EXPECT_EQ(linesInFile(), c.linesAfter);
         EXPECT_EQ(fileBytes("Produits.xml") != produits, c.productsWritten);
-        if (c.productsWritten)
+        if (c.productsWritten) {
             EXPECT_TRUE(fileBytes("Produits.xml").contains("Produits=\"Kiwis\""));
+        }
     }
 }
 

@@ -158,4 +158,4 @@ INSTANTIATE_TEST_SUITE_P(
                        newestPreview()->print();
                    },
                    [] { return static_cast<QWidget*>(shownTopLevel<QPrintDialog>()); }, unfoldPrintOptions}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WindowCase>& testCase) { return std::string(testCase.param.name); });

@@ -37,7 +37,7 @@ xcb_atom_t atom(const char* name)
 {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return a;
 }
@@ -84,7 +84,8 @@ QRect frameOf(QWidget* window)
 void expectCentred(QWidget* window)
 {
     const QPoint centre = window->screen()->availableGeometry().center();
-    QTest::qWaitFor([&] {
+    // Waited for, not asserted: the checks below tell where the frame stayed.
+    (void)QTest::qWaitFor([&] {
         const QPoint c = frameOf(window).center();
         return std::abs(c.x() - centre.x()) <= 1 && std::abs(c.y() - centre.y()) <= 1;
     }, 3000);
