@@ -1,19 +1,21 @@
 #include "BoldTextStyle.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace filbrac::widgets {
 
 namespace {
 
-// The ink of a sample drawn in `font` at a size where strokes are several
-// pixels wide: the sum of the coverage of every pixel.
+// The ink of a sample drawn in `font`, upright: the sum of the coverage of
+// every pixel.
 qint64 inkOf(QFont font)
 {
-    font.setPixelSize(48);
     font.setItalic(false);
     const QString sample = QStringLiteral("Hlo");
     QImage image(160, 64, QImage::Format_Grayscale8);
@@ -32,6 +34,17 @@ qint64 inkOf(QFont font)
     return ink;
 }
 
+// The ratio of bold to regular ink hardly changes with the size, so the
+// sample is drawn at the text's own size (kept where strokes still show and
+// the sample fits): the faces that text needs anyway serve, and no face is
+// loaded for the measure alone, which cost the first paint a few milliseconds.
+QFont sampleFont(const QFont& font)
+{
+    QFont sample(font);
+    sample.setPixelSize(std::clamp(QFontInfo(font).pixelSize(), 11, 48));
+    return sample;
+}
+
 } // namespace
 
 bool needsSyntheticBold(const QFont& font)
@@ -43,9 +56,9 @@ bool needsSyntheticBold(const QFont& font)
     auto found = measured.constFind(family);
     if (found != measured.constEnd())
         return *found;
-    QFont regular(family);
+    QFont regular = sampleFont(font);
     regular.setWeight(QFont::Normal);
-    QFont bold(family);
+    QFont bold = sampleFont(font);
     bold.setWeight(QFont::Bold);
     // A real bold face lays down a third or more ink than the regular one.
     const bool thin = inkOf(bold) * 10 < inkOf(regular) * 12;
