@@ -6,6 +6,7 @@
 int main(int argc, char* argv[])
 {
     try {
+        filbrac::ui::startReadingFontConfiguration();
         filbrac::ui::FilbracApplication app(argc, argv);
         return filbrac::ui::runFilbrac(app);
     } catch (...) {

@@ -24,7 +24,11 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <array>
+#include <future>
+#include <system_error>
 #include <vector>
 
 using namespace filbrac::report;
@@ -112,8 +116,37 @@ void installQtTranslations(QApplication& app, const QLocale& locale)
         delete translator;
 }
 
+namespace {
+
+std::future<void>& fontConfigurationReading()
+{
+    // At exit, its end waits for a reading still going.
+    static std::future<void> reading;
+    return reading;
+}
+
+} // namespace
+
+void startReadingFontConfiguration()
+{
+    std::future<void>& reading = fontConfigurationReading();
+    if (reading.valid())
+        return;
+    // The library is safe to use from several threads (fontconfig 2.11 on):
+    // should anything else read the configuration meanwhile, one reading is
+    // kept and the other dropped. Without a thread, Qt reads it when first asked.
+    try {
+        reading = std::async(std::launch::async, [] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
+}
+
 void setupFonts(QApplication& app)
 {
+    // Qt's font database reads the configuration through the same library,
+    // which keeps what it read once for the whole process.
+    if (std::future<void>& reading = fontConfigurationReading(); reading.valid())
+        reading.get();
     bool haveTahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
     if (!haveTahoma) {
         for (const char* file : tahomaFiles)

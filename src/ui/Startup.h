@@ -22,6 +22,11 @@ filbrac::data::FormatSettings formatSettingsFor(const QLocale& locale);
 void applyLocale(const QLocale& locale);
 // Qt's own French texts (context menus, standard dialogs) under a French locale.
 void installQtTranslations(QApplication& app, const QLocale& locale);
+// Starts reading the system's font configuration on a thread of its own.
+// Called before the application object exists, the reading overlaps its
+// connection to the display instead of holding up the first paint; setupFonts
+// waits for it.
+void startReadingFontConfiguration();
 // Tahoma (from the fonts-wine package when installed, else the system's sans),
 // Arial and Elephant substitutes, and Tahoma 15 px as the application font.
 void setupFonts(QApplication& app);

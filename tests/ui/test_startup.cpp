@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -67,8 +68,12 @@ TEST(StartupLocale, NumberSettingsFollowTheLocale)
 
 TEST(StartupLook, TahomaFifteenPixelsWithSubstitutesAndQtInFrench)
 {
+    // The early reading of the font configuration, asked twice, runs once and is waited for.
+    startReadingFontConfiguration();
+    startReadingFontConfiguration();
     setupFonts(*qApp);
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(QApplication::font().pixelSize(), 15);
     EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")).compare(u"Liberation Sans", Qt::CaseInsensitive), 0);
     EXPECT_FALSE(QFont::substitutes(QStringLiteral("Elephant")).isEmpty());
