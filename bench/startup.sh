@@ -8,6 +8,7 @@
 # program itself is unchanged. Runs under Xvfb when no display is set.
 #
 # Usage: bench/startup.sh [build-dir]    (default: build/release)
+#   RUNS starts of each (default 30), in ROUNDS interleaved rounds (default 6).
 #   The build folder must be configured with -DFILBRAC_BUILD_BENCH=ON; the two
 #   targets are built if needed. Needs hyperfine and /usr/bin/time
 #   (scripts/install-deps.sh).
@@ -16,6 +17,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/release}"
 runs="${RUNS:-30}"
+rounds="${ROUNDS:-6}"
+runs_per_round=$(( (runs + rounds - 1) / rounds ))
 
 if [ -z "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$0" "$@"
@@ -38,10 +41,21 @@ cd "$work"
 export LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
 
 echo "Data: $data"
-hyperfine --warmup 3 --runs "$runs" --style basic --export-json "$work/times.json" \
-  --command-name empty-window ./empty_window_firstpaint \
-  --command-name filbrac ./filbrac_firstpaint \
-  --command-name filbrac-click ./filbrac_firstclick
+# In rounds, each running the three a few times in turn, the order reversed
+# from one round to the next: on a shared machine the speed drifts over a
+# run, and timing each executable in one block would charge the drift to it.
+commands=(empty-window ./empty_window_firstpaint filbrac ./filbrac_firstpaint filbrac-click ./filbrac_firstclick)
+round_args() {
+  local order=(0 2 4)
+  [ $(($1 % 2)) -eq 1 ] && order=(4 2 0)
+  for i in "${order[@]}"; do printf '%s\n' --command-name "${commands[i]}" "${commands[i + 1]}"; done
+}
+for _ in 1 2 3; do ./empty_window_firstpaint; ./filbrac_firstpaint; ./filbrac_firstclick; done >/dev/null 2>&1
+for ((round = 0; round < rounds; round++)); do
+  mapfile -t args < <(round_args "$round")
+  hyperfine -N --runs "$runs_per_round" --style none --export-json "$work/round-$round.json" "${args[@]}" \
+    >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; exit 1; }
+done
 
 # Peak resident memory in KiB: the median of several runs.
 peak() {
@@ -50,18 +64,20 @@ peak() {
 empty_kib=$(peak ./empty_window_firstpaint)
 filbrac_kib=$(peak ./filbrac_firstpaint)
 
-python3 - "$work/times.json" "$empty_kib" "$filbrac_kib" <<'EOF'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-empty, filbrac, click = results["empty-window"], results["filbrac"], results["filbrac-click"]
-empty_kib, filbrac_kib = int(sys.argv[2]), int(sys.argv[3])
-time_ratio = filbrac["median"] / empty["median"]
-mem_ratio = filbrac_kib / empty_kib
-print()
-print(f"start to first paint (median): empty window {empty['median']*1000:.1f} ms, "
-      f"filbrac {filbrac['median']*1000:.1f} ms, ratio {time_ratio:.2f} (goal <= 1.15)")
+python3 - "$empty_kib" "$filbrac_kib" "$work"/round-*.json <<'EOF2'
+import json, statistics, sys
+empty_kib, filbrac_kib = int(sys.argv[1]), int(sys.argv[2])
+times = {}
+for path in sys.argv[3:]:
+    for result in json.load(open(path))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+median = {command: statistics.median(t) for command, t in times.items()}
+empty, filbrac, click = median["empty-window"], median["filbrac"], median["filbrac-click"]
+print(f"{len(times['filbrac'])} starts each, in {len(sys.argv) - 3} interleaved rounds")
+print(f"start to first paint (median): empty window {empty*1000:.1f} ms, "
+      f"filbrac {filbrac*1000:.1f} ms, ratio {filbrac / empty:.2f} (goal <= 1.15)")
 print(f"peak memory (median RSS):      empty window {empty_kib/1024:.1f} MiB, "
-      f"filbrac {filbrac_kib/1024:.1f} MiB, ratio {mem_ratio:.2f} (goal <= 1.30)")
-print(f"start to first click answer:   empty window {empty['median']*1000:.1f} ms, "
-      f"filbrac {click['median']*1000:.1f} ms, ratio {click['median'] / empty['median']:.2f}")
-EOF
+      f"filbrac {filbrac_kib/1024:.1f} MiB, ratio {filbrac_kib / empty_kib:.2f} (goal <= 1.30)")
+print(f"start to first click answer:   empty window {empty*1000:.1f} ms, "
+      f"filbrac {click*1000:.1f} ms, ratio {click / empty:.2f}")
+EOF2
