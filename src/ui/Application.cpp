@@ -1,11 +1,11 @@
 #include "Application.h"
 
+#include "BoldTextStyle.h"
 #include "ErrorBox.h"
 #include "Pictures.h"
 
 #include <QHelpEvent>
 #include <QIcon>
-#include <QProxyStyle>
 #include <QTimer>
 #include <QToolTip>
 
@@ -17,16 +17,18 @@ namespace filbrac::ui {
 
 namespace {
 
-// Hints show after the pointer has rested 500 ms.
-class HintTimingStyle : public QProxyStyle {
+// Hints show after the pointer has rested 500 ms. The windows' bold text
+// style is built in: as a style of its own it would replace this one when the
+// first window takes the program's look.
+class HintTimingStyle : public BoldTextStyle {
 public:
-    using QProxyStyle::QProxyStyle;
+    using BoldTextStyle::BoldTextStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
         if (hint == SH_ToolTip_WakeUpDelay)
             return hintPauseMs;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
+        return BoldTextStyle::styleHint(hint, option, widget, returnData);
     }
 };
 

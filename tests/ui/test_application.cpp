@@ -1,6 +1,7 @@
 // The application object: its title, the last-resort catch around every
 // event, and the hint timing. It owns its own QApplication.
 #include "Application.h"
+#include "WindowLayout.h"
 #include "ErrorBox.h"
 #include "Errors.h"
 
@@ -103,6 +104,9 @@ TEST_F(ApplicationTest, HintsWakeAfter500msAndShowTheWidgetsHint)
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), hintPauseMs);
 
     QWidget widget;
+    // A window taking the program's look keeps the hints' timing.
+    filbrac::widgets::applyWindowLook(&widget);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), hintPauseMs);
     widget.setToolTip(QStringLiteral("A lire pour commencer !"));
     widget.resize(100, 30);
     widget.show();
