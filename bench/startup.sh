@@ -9,7 +9,7 @@
 #
 # Usage: bench/startup.sh [build-dir]    (default: build/release)
 #   RUNS starts of each (default 30), in ROUNDS interleaved rounds (default 6).
-#   The build folder must be configured with -DFILBRAC_BUILD_BENCH=ON; the two
+#   The build folder must be configured with -DFILBRAC_BUILD_BENCH=ON; the three
 #   targets are built if needed. Needs hyperfine and /usr/bin/time
 #   (scripts/install-deps.sh).
 set -euo pipefail
