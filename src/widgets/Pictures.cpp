@@ -5,10 +5,10 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QResource>
-#include <QSvgRenderer>
 
 namespace filbrac::widgets {
 
@@ -40,19 +40,20 @@ QPixmap renderPicture(const QString& resource, QSize size, qreal devicePixelRati
 
 QImage drawPicture(const QString& resource, QSize pixels)
 {
-    // Parsed for each drawing rather than kept: a parsed picture holds its
-    // paths, several hundred kilobytes for the trolley, for the whole run,
-    // while each size is drawn once and then found in the pixmap cache.
-    QSvgRenderer renderer(resource);
-    if (!renderer.isValid() || pixels.isEmpty())
+    if (pixels.isEmpty())
         return {};
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    // The renderer stretches the view box to these bounds, as the windows want.
-    renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
-    return image;
+    // Through Qt's SVG image plugin, which loads the SVG library at the first
+    // drawing: at start-up every picture is read drawn ahead, and the library
+    // would only cost the first paint its loading. The view box is stretched
+    // to the size, as the windows want. Parsed for each drawing rather than
+    // kept: a parsed picture holds its paths, several hundred kilobytes for
+    // the trolley, while each size is drawn once and then found in the pixmap cache.
+    QImageReader reader(resource, "svg");
+    reader.setScaledSize(pixels);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QString drawnPicturePath(const QString& resource, QSize size)
