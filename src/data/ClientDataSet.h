@@ -7,7 +7,9 @@
 #include "Field.h"
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,9 @@ public:
     void setClosedPacketBytes(std::string bytes);
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
+    // The fingerprint (ContentHash.h) of the file's bytes as this table last
+    // read them from its file or wrote them there; none before the first.
+    std::optional<std::uint64_t> fileHash() const { return m_fileHash; }
 
     // --- bound widgets (through TDataSource) ---
     void attachDataSource(TDataSource* source);
@@ -133,6 +138,7 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TField*> m_fieldList;
     std::unique_ptr<Impl> m_impl;
+    std::optional<std::uint64_t> m_fileHash;
 };
 
 } // namespace filbrac::data

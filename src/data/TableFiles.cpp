@@ -3,6 +3,7 @@
 // file's extension.
 #include "ClientDataSet.h"
 
+#include "ContentHash.h"
 #include "FileBytes.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
@@ -31,12 +32,14 @@ void TClientDataSet::LoadFromFile(const std::string& path)
     setActive(false);
     const std::string fullPath = expandedPath(path);
     std::string bytes = readFileBytes(fullPath);
+    const std::uint64_t readHash = contentHash(bytes);
     // An empty file gives the table back what it held before the load,
     // unwritten changes included.
     const bool replaced = !bytes.empty();
     if (replaced)
         setClosedPacketBytes(std::move(bytes));
     setActive(true);
+    m_fileHash = readHash;
     if (replaced)
         markWritten();
 }
@@ -49,11 +52,17 @@ void TClientDataSet::SaveToFile(const std::string& path)
     ReplacementFile file(fullPath);
     const bool xml = hasXmlExtension(fullPath);
     CheckBrowseMode();
+    ContentHasher written;
+    const auto write = [&](std::string_view piece) {
+        written.add(piece);
+        file.write(piece);
+    };
     if (xml)
-        writeXmlPacket(packetView(), [&file](std::string_view piece) { file.write(piece); });
+        writeXmlPacket(packetView(), write);
     else
-        file.write(writeBinaryPacket(packet()));
+        write(writeBinaryPacket(packet()));
     file.commit();
+    m_fileHash = written.value();
     markWritten();
 }
 

@@ -1,5 +1,6 @@
 // Loading and saving data files, start-up loading, and every file error with
 // the state it leaves behind.
+#include "ContentHash.h"
 #include "Errors.h"
 #include "FormatSettings.h"
 #include "PacketIO.h"
@@ -122,6 +123,25 @@ TEST_F(DataFiles, SavePostsAPendingChangeFirstAndChoosesTheFormByExtension)
     other.tcategories.LoadFromFile(dataFile("a.dat"));
     EXPECT_EQ(column(other.tcategories), std::vector<std::string>{"Fruits"});
     EXPECT_EQ(changeLog(other.tcategories), (std::vector<ChangeLogEntry>{{1, 0, 4}}));
+}
+
+// A table remembers which bytes its file held when it last read or wrote it,
+// so that a later write can tell whether someone else changed the file.
+TEST_F(DataFiles, TheTableRemembersTheFingerprintOfItsFile)
+{
+    Tdm store(tmp.path() + "/");
+    EXPECT_FALSE(store.tcategories.fileHash());
+    fillCategoriesWithHistory(store);
+    store.tcategories.SaveToFile(dataFile("Categories.xml"));
+    EXPECT_EQ(store.tcategories.fileHash(), contentHash(readBytes(dataFile("Categories.xml"))));
+    store.tcategories.SaveToFile(dataFile("Categories.dat"));
+    EXPECT_EQ(store.tcategories.fileHash(), contentHash(readBytes(dataFile("Categories.dat"))));
+
+    Tdm other(tmp.path() + "/");
+    putFixture("categories_history.xml", "Other.xml");
+    other.tcategories.LoadFromFile(dataFile("Other.xml"));
+    EXPECT_EQ(other.tcategories.fileHash(), contentHash(fixture("categories_history.xml")));
+    EXPECT_NE(contentHash("a"), contentHash("b"));
 }
 
 // A save formats the table's slots in place; its bytes must be those of the
