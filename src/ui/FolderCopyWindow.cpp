@@ -46,6 +46,15 @@ QString FolderCopyWindow::programFolder() const
 
 void FolderCopyWindow::setTablesActive(bool active)
 {
+    // Closing a table drops its pending change: a category or a quantity
+    // still being typed is first ended as a save ends it, posted when changed
+    // and dropped when untouched. A field refusing its text stops here,
+    // before any table is closed.
+    if (!active) {
+        for (filbrac::data::TClientDataSet* table : {&m_dm->tcategories, &m_dm->tproduits, &m_dm->tcourses})
+            if (table->Active())
+                table->CheckBrowseMode();
+    }
     m_dm->tcategories.setActive(active);
     m_dm->tproduits.setActive(active);
     m_dm->tcourses.setActive(active);

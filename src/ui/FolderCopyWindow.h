@@ -41,7 +41,8 @@ protected:
 
     filbrac::data::Tdm& store() const { return *m_dm; }
     QString programFolder() const;
-    // Opens or closes the three tables, categories first.
+    // Opens or closes the three tables, categories first; before closing,
+    // ends each pending change as a save does.
     void setTablesActive(bool active);
 
 private:

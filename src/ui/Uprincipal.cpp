@@ -382,7 +382,12 @@ void Tfrmprincipal::FormCloseQuery(bool& CanClose)
     CanClose = writtenOrLeft(m_dm->tcourses, QStringLiteral("Enregistrer les modifications de la liste de courses ?"),
                              [this] { writeList(); })
         && writtenOrLeft(m_dm->tproduits, QStringLiteral("Enregistrer les modifications de la liste des articles ?"),
-                         [this] { m_dm->tproduits.SaveToFile(m_dm->dataFilePath("Produits.xml")); });
+                         [this] { m_dm->tproduits.SaveToFile(m_dm->dataFilePath("Produits.xml")); })
+        // Categories hold unwritten changes when the category editor was left
+        // without its write (the write failed).
+        && writtenOrLeft(m_dm->tcategories,
+                         QStringLiteral("Enregistrer les modifications de la liste des cat\u00e9gories ?"),
+                         [this] { m_dm->tcategories.SaveToFile(m_dm->dataFilePath("Categories.xml")); });
 }
 
 void Tfrmprincipal::closeEvent(QCloseEvent* event)

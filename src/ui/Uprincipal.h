@@ -54,9 +54,9 @@ public:
     void Button11Click();  // closes the main window, which ends the program
 
     // Asked before the main window closes (its close box, Alt+F4, "Quitter le
-    // programme"): for the list, then the products, when they hold changes no
-    // write has reached, asks whether to write them first. Yes writes as the
-    // list's save or the product editor's save does, No writes nothing,
+    // programme"): for the list, the products, then the categories, when they
+    // hold changes no write has reached, asks whether to write them first. Yes
+    // writes as the list's save or the editor's own way out does, No writes nothing,
     // Annuler (Esc, the close box) sets CanClose false. A failed write raises
     // its error, which keeps the program running.
     void FormCloseQuery(bool& CanClose);

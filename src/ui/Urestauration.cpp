@@ -1,5 +1,6 @@
 #include "Urestauration.h"
 
+#include "Errors.h"
 #include "Udm.h"
 
 #include "ErrorBox.h"
@@ -8,6 +9,8 @@
 #include "WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,10 +38,43 @@ Tfrmrestauration::Tfrmrestauration(QWidget* parent)
     connectGuarded(Button2, this, &Tfrmrestauration::Button2Click);
 }
 
+namespace {
+
+bool holdsDataFile(const QDir& folder)
+{
+    for (const char* name : {"Categories.xml", "Produits.xml", "Courses.xml"})
+        if (QFileInfo(folder, QString::fromLatin1(name)).isFile())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString restoreSource(const QString& chosen)
+{
+    const QFileInfo info(chosen);
+    // An empty or missing path goes to the copy, which refuses it in its own box.
+    if (chosen.isEmpty() || !info.exists())
+        return chosen;
+    // The copy keeps the folder's own name: only a folder named Data replaces
+    // the data files. A backup's destination holds one.
+    if (info.isDir() && QDir(chosen).dirName() == QStringLiteral("Data") && holdsDataFile(QDir(chosen)))
+        return chosen;
+    const QDir inside(QDir(chosen).filePath(QStringLiteral("Data")));
+    if (info.isDir() && inside.exists() && holdsDataFile(inside))
+        return inside.path();
+    throw filbrac::data::Error(
+        (QStringLiteral("Aucune sauvegarde à restaurer dans « ") + QDir::toNativeSeparators(chosen)
+         + QStringLiteral(" » : choisissez le dossier Data d'une sauvegarde ou le dossier qui le contient. "
+                          "Rien n'a été copié."))
+            .toStdString());
+}
+
 void Tfrmrestauration::Button2Click()
 {
+    const QString source = restoreSource(Edit1->text());
     setTablesActive(false);
-    const int copied = CopiaTodo(Edit1->text(), programFolder());
+    const int copied = CopiaTodo(source, programFolder());
     if (copied == CopyRefused || copied == CopyCancelled) {
         // Nothing on disk changed: the tables get back what they held.
         setTablesActive(true);

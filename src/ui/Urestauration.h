@@ -13,7 +13,7 @@ class Tfrmrestauration : public FolderCopyWindow {
 public:
     explicit Tfrmrestauration(QWidget* parent = nullptr);
 
-    // Closes the tables, copies Edit1's folder into the program folder, then
+    // Closes the tables, copies Edit1's folder (restoreSource) into the program folder, then
     // loads the tables from the data files (each failure in its own error
     // box); a copy refused or cancelled before touching anything reopens them
     // with what they held.
@@ -27,6 +27,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
 };
+
+// The folder a restore copies from, for the folder a user chose: that folder
+// when it is a Data folder holding a data file, else the Data folder inside
+// it (the folder a backup was made into) when that one holds a data file. An
+// empty or missing path is returned as it is, for the copy to refuse. Any
+// other choice would restore nothing: its error is raised.
+QString restoreSource(const QString& chosen);
 
 // Built at its first use (FirstUse.h) while the program runs.
 extern filbrac::widgets::CreatedOnFirstUse<Tfrmrestauration> frmrestauration;

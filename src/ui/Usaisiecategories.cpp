@@ -19,7 +19,7 @@ using namespace filbrac::widgets;
 
 filbrac::widgets::CreatedOnFirstUse<Tfrmsaisiecategories> frmsaisiecategories;
 
-Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent, {471, 392})
+Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : CatalogueEditor(parent, {471, 392})
 {
     setWindowTitle(QStringLiteral("Saisie des cat\u00e9gories"));
 
@@ -61,6 +61,7 @@ Tfrmsaisiecategories::Tfrmsaisiecategories(QWidget* parent) : FixedDialog(parent
 void Tfrmsaisiecategories::bindDataStore(filbrac::data::Tdm& store)
 {
     m_dm = &store;
+    setWrittenTable(store, store.tcategories, "Categories.xml");
     DBEdit1->setDataSource(&m_dm->dscategories);
     DBEdit1->setDataField(QStringLiteral("Categories"));
     DBGrid1->setDataSource(&m_dm->dscategories);
@@ -68,7 +69,7 @@ void Tfrmsaisiecategories::bindDataStore(filbrac::data::Tdm& store)
 
 void Tfrmsaisiecategories::showEvent(QShowEvent* event)
 {
-    FixedDialog::showEvent(event);
+    CatalogueEditor::showEvent(event);
     if (!focusWidget())
         DBEdit1->setFocus(Qt::TabFocusReason);
 }
@@ -104,8 +105,7 @@ void Tfrmsaisiecategories::Button6Click()
 
 void Tfrmsaisiecategories::Button1Click()
 {
-    m_dm->tcategories.SaveToFile(m_dm->dataFilePath("Categories.xml"));
-    close();
+    leave();
 }
 
 } // namespace filbrac::ui

@@ -3,7 +3,7 @@
 // store's tcategories. "Enregistrer" and "Quiiter" write Categories.xml;
 // every other change stays in memory until one of them.
 #include "FirstUse.h"
-#include "FixedDialog.h"
+#include "CatalogueEditor.h"
 
 class QLabel;
 class QPushButton;
@@ -20,7 +20,7 @@ class TilePanel;
 
 namespace filbrac::ui {
 
-class Tfrmsaisiecategories : public widgets::FixedDialog {
+class Tfrmsaisiecategories : public CatalogueEditor {
     Q_OBJECT
 public:
     explicit Tfrmsaisiecategories(QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ public:
     void Button4Click();   // edits the current category
     void Button5Click();   // cancels the pending change
     void Button6Click();   // asks, deletes (or cancels) the current category
-    void Button1Click();   // writes Categories.xml, closes
+    void Button1Click();   // writes Categories.xml, closes (CatalogueEditor::leave)
 
     // The controls, named as the window's design names them.
     QLabel* Label1 = nullptr;

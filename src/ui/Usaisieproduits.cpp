@@ -20,7 +20,7 @@ using namespace filbrac::widgets;
 
 filbrac::widgets::CreatedOnFirstUse<Tfrmsaisieproduits> frmsaisieproduits;
 
-Tfrmsaisieproduits::Tfrmsaisieproduits(QWidget* parent) : FixedDialog(parent, {859, 428})
+Tfrmsaisieproduits::Tfrmsaisieproduits(QWidget* parent) : CatalogueEditor(parent, {859, 428})
 {
     setWindowTitle(QStringLiteral("Saisie des articles"));
     createControls();
@@ -88,6 +88,7 @@ void Tfrmsaisieproduits::createPanel()
 void Tfrmsaisieproduits::bindDataStore(filbrac::data::Tdm& store)
 {
     m_dm = &store;
+    setWrittenTable(store, store.tproduits, "Produits.xml");
     DBLookupComboBox1->setListSource(&m_dm->dscategories);
     DBLookupComboBox1->setListField(QStringLiteral("Categories"));
     DBLookupComboBox1->setKeyField(QStringLiteral("Categories"));
@@ -100,7 +101,7 @@ void Tfrmsaisieproduits::bindDataStore(filbrac::data::Tdm& store)
 
 void Tfrmsaisieproduits::showEvent(QShowEvent* event)
 {
-    FixedDialog::showEvent(event);
+    CatalogueEditor::showEvent(event);
     if (!focusWidget())
         DBEdit1->setFocus(Qt::TabFocusReason);
 }
@@ -135,8 +136,7 @@ void Tfrmsaisieproduits::Button6Click()
 
 void Tfrmsaisieproduits::Button1Click()
 {
-    m_dm->tproduits.SaveToFile(m_dm->dataFilePath("Produits.xml"));
-    close();
+    leave();
 }
 
 } // namespace filbrac::ui

@@ -3,7 +3,7 @@
 // store's tproduits, one category at a time, chosen in its category chooser.
 // Only "Quitter" writes Produits.xml; "Enregister" posts and writes nothing.
 #include "FirstUse.h"
-#include "FixedDialog.h"
+#include "CatalogueEditor.h"
 
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ class TilePanel;
 
 namespace filbrac::ui {
 
-class Tfrmsaisieproduits : public widgets::FixedDialog {
+class Tfrmsaisieproduits : public CatalogueEditor {
     Q_OBJECT
 public:
     explicit Tfrmsaisieproduits(QWidget* parent = nullptr);
@@ -35,7 +35,7 @@ public:
     void Button4Click();   // edits the current product
     void Button5Click();   // cancels the pending change
     void Button6Click();   // asks, deletes (or cancels) the current product
-    void Button1Click();   // writes Produits.xml, closes
+    void Button1Click();   // writes Produits.xml, closes (CatalogueEditor::leave)
 
     // The controls, named as the window's design names them.
     QLabel* Label4 = nullptr;

@@ -119,39 +119,90 @@ TEST_F(BackupRestoreTest, ASecondBackupReplacesTheFirstAndHoldsOnlyWhatWasSaved)
     EXPECT_EQ(dm->tcourses.RecNo(), 0);
 }
 
-TEST_F(BackupRestoreTest, PendingChangesAreDroppedExceptAModifiedProduct)
+// A change still being typed when a backup or a restore closes the tables is
+// ended as a save ends it: posted when changed, dropped when untouched. Each
+// window is opened by the main window's button, so a cell still being typed
+// in loses the focus to that button first, as a user's click makes it.
+TEST_F(BackupRestoreTest, PendingChangesAreEndedAsASaveEndsThem)
 {
-    const std::pair<const char*, std::function<void()>> runs[] = {
-        {"backup", [this] { backupInto(elsewhere.path() + QStringLiteral("/b")); }},
-        {"refused restore", [this] { restoreFrom(QString()); }},   // nothing copied: nothing read either
+    using Action = std::function<void()>;
+    const Action backup = [this] {
+        whenShown<Tfrmsauvegarde>([this](Tfrmsauvegarde* w) {
+            w->Edit1->setText(elsewhere.path() + QStringLiteral("/b"));
+            QTest::mouseClick(w->Button2, Qt::LeftButton);
+            QTest::mouseClick(w->Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(frmprincipal->Button8, Qt::LeftButton);
     };
-    start();
-    double price = 9.5;
-    for (const auto& [name, run] : runs) {
-        SCOPED_TRACE(name);
-        price += 1;
-        addLine("Pommes", 2.5, 3);
-        frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits"));
-        for (dm->tproduits.First(); dm->tproduitsProduits->AsString() != "Bananes" && !dm->tproduits.Eof();)
-            dm->tproduits.Next();
-        dm->tproduits.Edit();
-        dm->tproduitsPrix->setAsFloat(price);
-        dm->tcourses.Edit();
-        dm->tcoursesQte->setAsFloat(7);
-        dm->tcategories.Append();
-        dm->tcategoriesCategories->setAsString("Agrumes");
+    const Action refusedRestore = [this] {   // nothing copied: the tables reopen with what they held
+        whenShown<Tfrmrestauration>([](Tfrmrestauration* w) {
+            w->Edit1->clear();
+            QTest::mouseClick(w->Button2, Qt::LeftButton);
+            QTest::mouseClick(w->Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(frmprincipal->Button9, Qt::LeftButton);
+    };
+    auto typeIntoCell = [](filbrac::widgets::TDBGrid* grid, filbrac::data::TField* field, const QString& text) {
+        grid->setFocus();
+        ASSERT_TRUE(grid->editField(field));
+        QTest::keyClicks(grid->inplaceEditor(), text);
+    };
+    const auto quantities = [] { return column(dm->tcourses, dm->tcoursesQte); };
+    const auto drinkPrices = [] {
+        // Reopened on the first category: the drinks are chosen again.
+        EXPECT_TRUE(frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Boissons")));
+        return column(dm->tproduits, dm->tproduitsPrix);
+    };
+    const auto categories = [] { return column(dm->tcategories, dm->tcategoriesCategories); };
+    struct Case {
+        const char* name;
+        Action type;
+        std::function<Strings()> shown;
+        Strings after;
+        bool unwritten;
+    };
+    const Case cases[] = {
+        {"a quantity typed into a new line",
+         [&] {
+             addLine("Pommes", 2.5, std::nullopt);
+             typeIntoCell(frmprincipal->DBGrid1, dm->tcoursesQte, QStringLiteral("7"));
+         },
+         quantities, {"7"}, true},
+        {"a new line left untouched", [] { dm->tcourses.Append(); }, quantities, {}, false},
+        {"a price typed into the product grid",
+         [&] {
+             ASSERT_TRUE(frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Boissons")));
+             typeIntoCell(frmprincipal->DBGrid2, dm->tproduitsPrix, QStringLiteral("9,5"));
+         },
+         drinkPrices, {"9,50 \u20ac"}, true},
+        {"a category being typed",
+         [] {
+             dm->tcategories.Append();
+             dm->tcategoriesCategories->setAsString("Agrumes");
+         },
+         categories, {"Boissons", "Fruits", "L\u00e9gumes", "Agrumes"}, true},
+        {"a category left untouched", [] { dm->tcategories.Insert(); }, categories,
+         {"Boissons", "Fruits", "L\u00e9gumes"}, false},
+    };
+    for (const auto& [runName, run] : {std::pair{"backup", backup}, std::pair{"refused restore", refusedRestore}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(runName) + ": " + c.name);
+            objects.reset();
+            start();
+            c.type();
+            errors.clear();
 
-        run();
+            run();
 
-        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
-        EXPECT_EQ(column(dm->tcategories, dm->tcategoriesCategories), (Strings{"Boissons", "Fruits", "L\u00e9gumes"}));
-        // The posted product now comes after the older one, as a rebuilt table orders it.
-        EXPECT_EQ(column(dm->tproduits, dm->tproduitsProduits), (Strings{"Pommes", "Bananes"}));
-        dm->tproduits.Next();
-        EXPECT_EQ(dm->tproduitsPrix->AsFloat(), price);
-        EXPECT_EQ(dm->tcourses.State(), DataSetState::dsBrowse);
-        EXPECT_EQ(column(dm->tcourses, dm->tcoursesQte).back(), "3");
-        dm->tcourses.EmptyDataSet();
+            EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+            EXPECT_EQ(c.shown(), c.after);
+            bool unwritten = false;
+            for (const filbrac::data::TClientDataSet* table : {&dm->tcategories, &dm->tproduits, &dm->tcourses}) {
+                EXPECT_EQ(table->State(), DataSetState::dsBrowse) << table->Name();
+                unwritten = unwritten || table->HasUnwrittenChanges();
+            }
+            EXPECT_EQ(unwritten, c.unwritten);
+        }
     }
 }
 
@@ -186,25 +237,80 @@ TEST_F(BackupRestoreTest, ReopenedTablesHaveRebuiltOrderFirstRowsAndTheChoosersC
               current == "Fruits" ? (Strings{"Bananes", "Pommes"}) : (Strings{"Eau"}));
 }
 
-TEST_F(BackupRestoreTest, RestoreReplacesDataFilesOnlyFromADataFolder)
+// The copy keeps a folder's own name, so only a Data folder replaces the data
+// files: the folder a backup was made into is restored from its Data folder,
+// and a choice that holds no data file is refused before anything is copied.
+TEST_F(BackupRestoreTest, RestoreTakesABackupsDataFolderAndRefusesAFolderWithoutOne)
 {
-    start();
     const QString backup = elsewhere.path() + QStringLiteral("/backup");
-    backupInto(backup);
-    addLine("Pommes", 2.5, 3);
-    dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
-    const QByteArray saved = fileBytes("Courses.xml");
+    const QString hollow = elsewhere.path() + QStringLiteral("/hollow");
+    ASSERT_TRUE(QDir().mkpath(hollow + QStringLiteral("/Data")));
+    shelltest::writeFile(hollow + QStringLiteral("/Data/notes.txt"), "not a data file");
+    ASSERT_TRUE(QDir().mkpath(elsewhere.path() + QStringLiteral("/empty")));
+    start();
+    backupInto(backup);   // the fixture's files
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    const auto refusal = [](const QString& chosen) {
+        return QStringLiteral("Aucune sauvegarde \u00e0 restaurer dans \u00ab ") + chosen
+            + QStringLiteral(" \u00bb : choisissez le dossier Data d'une sauvegarde ou le dossier qui le contient. "
+                             "Rien n'a \u00e9t\u00e9 copi\u00e9.");
+    };
+    struct Case {
+        const char* name;
+        QString chosen;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"the backup's Data folder", backup + QStringLiteral("/Data"), true},
+        {"the same, ending with a separator", backup + QStringLiteral("/Data/"), true},
+        {"the folder the backup was made into", backup, true},
+        {"the same, ending with a separator", backup + u'/', true},
+        {"a folder with nothing", elsewhere.path() + QStringLiteral("/empty"), false},
+        {"a folder whose Data folder holds no data file", hollow, false},
+        {"a Data folder holding no data file", hollow + QStringLiteral("/Data"), false},
+        {"a data file rather than a folder", backup + QStringLiteral("/Data/Courses.xml"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        objects.reset();
+        for (const char* name : {"Categories.xml", "Produits.xml", "Courses.xml"}) {
+            QFile::remove(dataFile(name));
+            ASSERT_TRUE(QFile::copy(fixture(name), dataFile(name)));
+            QFile(dataFile(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        start();
+        addLine("Pommes", 2.5, 3);
+        dm->tcourses.SaveToFile(dm->dataFilePath("Courses.xml"));
+        const QByteArray saved = fileBytes("Courses.xml");
+        errors.clear();
+        questions.clear();
 
-    restoreFrom(backup);   // the backup's folder itself: copied beside Data under its own name
-    EXPECT_EQ(fileBytes("Courses.xml"), saved);
-    EXPECT_EQ(readFile(programFile(QStringLiteral("backup/Data/Courses.xml"))), fixtureBytes("Courses.xml"));
-    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{"Pommes"});
+        restoreFrom(c.chosen);
 
-    restoreFrom(backup + QStringLiteral("/Data"));
-    EXPECT_EQ(fileBytes("Courses.xml"), fixtureBytes("Courses.xml"));
-    EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{});   // read from the restored file
-    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
-    EXPECT_TRUE(questions.empty());
+        EXPECT_TRUE(questions.empty());   // no box of the copy's own
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Data"});
+        if (c.restored) {
+            EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+            EXPECT_EQ(fileBytes("Courses.xml"), fixtureBytes("Courses.xml"));
+            EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{});   // read from the restored file
+        } else {
+            EXPECT_EQ(errors, std::vector<QString>{refusal(c.chosen)});
+            EXPECT_EQ(fileBytes("Courses.xml"), saved);
+            EXPECT_EQ(column(dm->tcourses, dm->tcoursesProduits), Strings{"Pommes"});
+        }
+    }
+
+    // A refused restore still asks for a restart when the window closes.
+    questions.clear();
+    errors.clear();
+    whenShown<Tfrmrestauration>([&](Tfrmrestauration* w) {
+        w->Edit1->setText(hollow);
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(frmprincipal->Button9, Qt::LeftButton);
+    EXPECT_EQ(errors, std::vector<QString>{refusal(hollow)});
+    EXPECT_EQ(questions, std::vector<QString>{restartNotice});
 }
 
 // A backup's Data folder unlike the program's: one category, one product, one list line.

@@ -220,8 +220,10 @@ TEST_F(CategoryEditor, QuitWritesEveryChangeIncludingUnpostedTypingAndHides)
     EXPECT_EQ(inFile(), (Names{"Agrumes", "L\u00e9gumes"}));
 }
 
+// Answered "&Non", the question after a failed "Quiiter" keeps the window.
 TEST_F(CategoryEditor, RefusedWritesShowTheErrorKeepTheFileAndTheWindow)
 {
+    answer = MsgButton::No;
     const QByteArray before = fileBytes("Categories.xml");
     makeReadOnly("Categories.xml");
     const QString createError = QStringLiteral("Impossible de cr\u00e9er le fichier \"") + dataFile("Categories.xml");
@@ -231,13 +233,18 @@ TEST_F(CategoryEditor, RefusedWritesShowTheErrorKeepTheFileAndTheWindow)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(createError)) << errors[0].toStdString();
     EXPECT_EQ(shown().front(), "Eaux");
+    EXPECT_TRUE(questions.empty());   // "Enregistrer" is no way out
 
     retype(window->DBEdit1, QStringLiteral("Sodas"));
     click(window->Button1);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[1].startsWith(createError));
+    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Confirmer|") + Tfrmsaisiecategories::closeUnwrittenQuestion()});
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(categories().State(), DataSetState::dsEdit);
+    // Ended as the write would have ended it: posted, and still unwritten.
+    EXPECT_EQ(categories().State(), DataSetState::dsBrowse);
+    EXPECT_EQ(shown().front(), "Sodas");
+    EXPECT_TRUE(categories().HasUnwrittenChanges());
     EXPECT_EQ(fileBytes("Categories.xml"), before);
 
     // A missing data folder is refused the same way.

@@ -291,8 +291,10 @@ TEST_F(ProductEditor, QuitWritesEveryCategorysChangesIncludingUnpostedTyping)
     EXPECT_EQ(fileColumn("Produits.xml", "Prix"), (Names{"0,75 \u20ac", "2,50 \u20ac"}));
 }
 
+// Answered "&Non", the question after a failed "Quitter" keeps the window.
 TEST_F(ProductEditor, RefusedWriteKeepsTheFileAndTheWindow)
 {
+    answer = MsgButton::No;
     const QByteArray before = fileBytes("Produits.xml");
     makeReadOnly("Produits.xml");
     retype(window->DBEdit2, QStringLiteral("Eau plate"));
@@ -300,8 +302,10 @@ TEST_F(ProductEditor, RefusedWriteKeepsTheFileAndTheWindow)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier \"") + dataFile("Produits.xml")))
         << errors[0].toStdString();
+    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Confirmer|") + Tfrmsaisieproduits::closeUnwrittenQuestion()});
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(products().State(), DataSetState::dsEdit);
+    EXPECT_EQ(products().State(), DataSetState::dsBrowse);
+    EXPECT_TRUE(products().HasUnwrittenChanges());
     EXPECT_EQ(fileBytes("Produits.xml"), before);
 }
 
