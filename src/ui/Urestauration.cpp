@@ -64,9 +64,9 @@ QString restoreSource(const QString& chosen)
     if (info.isDir() && inside.exists() && holdsDataFile(inside))
         return inside.path();
     throw filbrac::data::Error(
-        (QStringLiteral("Aucune sauvegarde à restaurer dans « ") + QDir::toNativeSeparators(chosen)
-         + QStringLiteral(" » : choisissez le dossier Data d'une sauvegarde ou le dossier qui le contient. "
-                          "Rien n'a été copié."))
+        (QStringLiteral("Aucune sauvegarde \u00e0 restaurer dans \u00ab ") + QDir::toNativeSeparators(chosen)
+         + QStringLiteral(" \u00bb : choisissez le dossier Data d'une sauvegarde ou le dossier qui le contient. "
+                          "Rien n'a \u00e9t\u00e9 copi\u00e9."))
             .toStdString());
 }
 

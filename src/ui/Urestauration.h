@@ -1,6 +1,7 @@
 #pragma once
-// The restore window: copies the folder named in Edit1 into the program
-// folder, with the tables closed around the copy, then opens the tables again
+// The restore window: copies the Data folder named in Edit1, or the one
+// inside the folder named there, into the program folder, with the tables
+// closed around the copy, then opens the tables again
 // from the data files as start-up does; its closing notice still asks for a
 // restart.
 #include "FirstUse.h"
