@@ -174,7 +174,7 @@ void TDBEdit::updateData()
     if (!m_modified)
         return;
     if (filbrac::data::TField* f = field())
-        f->setAsString(text().toStdString());
+        f->setTypedText(text().toStdString());
     m_modified = false;
 }
 

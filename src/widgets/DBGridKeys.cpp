@@ -142,7 +142,7 @@ void TDBGrid::writeEditor()
     if (!m_editorOpen || !m_editorModified)
         return;
     if (filbrac::data::TField* field = selectedField())
-        field->setAsString(m_editor->text().toStdString());
+        field->setTypedText(m_editor->text().toStdString());
     m_editorModified = false;
 }
 
