@@ -2,6 +2,8 @@
 // the main window paints and answers a click, and the value stays whole.
 #include "mainwindow_test_support.h"
 
+#include "ShownText.h"
+
 #include <QAbstractItemView>
 
 
@@ -69,6 +71,11 @@ TEST_F(LongTexts, TheMainWindowPaintsAndAnswersAClickWithTheValueWhole)
     ASSERT_TRUE(popup->isVisible());
     (void)popup->window()->grab();
     w->DBLookupComboBox1->hidePopup();
+
+    // What the controls lay out: the first characters only.
+    const QString shown = QString::fromStdString(kLongName.substr(0, filbrac::widgets::kShownCharacters));
+    EXPECT_EQ(w->DBGrid2->model()->index(0, 0).data().toString(), shown);
+    EXPECT_EQ(w->DBLookupComboBox1->itemText(1), u'Z' + shown.left(shown.size() - 1));
 
     // A click on the product grid's second row moves the table there.
     ASSERT_EQ(w->DBGrid2->model()->rowCount(), 2);
