@@ -296,7 +296,8 @@ ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target
     removeAbandonedTemporaryFiles(folder);
     m_folder = folder;
     m_base = m_target.substr(folder.size() == 1 ? 1 : folder.size() + 1);
-    if (g_unnamedTemporaryFiles) {
+    // Naming the unnamed file goes through /proc (nameUnnamedFile).
+    if (g_unnamedTemporaryFiles && ::access("/proc/self/fd", X_OK) == 0) {
         m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             return;
