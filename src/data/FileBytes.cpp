@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -173,9 +174,11 @@ unsigned long long ownStartTime()
     return start;
 }
 
-bool processRuns(long pid)
+// Signal 0 only asks whether the process exists; an id past any pid_t is none.
+bool processRuns(unsigned long long pid)
 {
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    return pid > 0 && pid <= static_cast<unsigned long long>(std::numeric_limits<pid_t>::max())
+           && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 bool readNumber(std::string_view& text, unsigned long long& number)
@@ -213,7 +216,7 @@ bool isAbandonedTemporaryFile(std::string_view name)
         if (!readNumber(rest, pid) || !skip(rest, '-') || !readNumber(rest, start) || !skip(rest, '-')
             || !readNumber(rest, attempt) || !rest.empty())
             return false;
-        if (!processRuns(static_cast<long>(pid)))
+        if (!processRuns(pid))
             return true;
         const std::optional<unsigned long long> running = processStartTime(static_cast<long>(pid));
         return running && *running != start;
@@ -227,7 +230,7 @@ bool isAbandonedTemporaryFile(std::string_view name)
     std::string_view rest = name.substr(mark + kOldMark.size());
     if (!readNumber(rest, pid) || !skip(rest, '-') || !readNumber(rest, attempt) || !rest.empty())
         return false;
-    return !processRuns(static_cast<long>(pid));
+    return !processRuns(pid);
 }
 
 std::string temporaryName(const std::string& base, int attempt)
