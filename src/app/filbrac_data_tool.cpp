@@ -69,6 +69,21 @@ std::unique_ptr<TClientDataSet> tableNamed(const std::string& name)
     return table;
 }
 
+// A value on one line and without a tab of its own, so that each row stays
+// one line of tab-separated fields and "\N" stays the only null.
+void appendEscaped(std::string& line, const std::string& value)
+{
+    for (const char ch : value) {
+        switch (ch) {
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\\': line += "\\\\"; break;
+        default: line += ch;
+        }
+    }
+}
+
 void dump(TClientDataSet& table)
 {
     std::string line;
@@ -82,7 +97,10 @@ void dump(TClientDataSet& table)
             if (!first)
                 line += '\t';
             first = false;
-            line += field->IsNull() ? std::string("\\N") : field->AsString();
+            if (field->IsNull())
+                line += "\\N";
+            else
+                appendEscaped(line, field->AsString());
         }
         line += '\n';
         std::fputs(line.c_str(), stdout);

@@ -109,8 +109,13 @@ Value cellValue(const CsvCell& cell, const TField& field, int column, std::vecto
     if (cell.text.empty() && (!cell.quoted || field.Kind() != FieldKind::String))
         return Value{};
     if (field.Kind() != FieldKind::String) {
-        if (const auto number = readNumber(cell.text))
+        if (const auto number = readNumber(cell.text)) {
+            if (field.Kind() == FieldKind::Currency && !currencyAmount(*number))
+                throw CsvError(cell.line, column,
+                               "'" + cell.text + "' d\u00e9passe les montants que le champ '" + field.FieldName()
+                                   + "' peut tenir (\u00b1922337203685477,5807)");
             return *number;
+        }
         // The field's own number error, with its wording.
         try {
             (void)field.valueFromText(cell.text);
@@ -119,17 +124,13 @@ Value cellValue(const CsvCell& cell, const TField& field, int column, std::vecto
         }
         throw CsvError(cell.line, column, "'" + cell.text + "' n'est pas un nombre");
     }
-    std::string ansi = utf8ToAnsi(cell.text);
-    while (!ansi.empty() && ansi.back() == ' ')
-        ansi.pop_back();
+    const std::string text = withoutFormulaGuard(cell.text);
+    std::string ansi = utf8ToAnsi(text);
     if (field.Size() > 0 && ansi.size() > static_cast<std::size_t>(field.Size()))
         throw CsvError(cell.line, column,
                        "texte de " + std::to_string(ansi.size()) + " caract\u00e8res, plus long que les "
                            + std::to_string(field.Size()) + " du champ '" + field.FieldName() + "'");
-    std::string kept = cell.text;
-    while (!kept.empty() && kept.back() == ' ')
-        kept.pop_back();
-    if (ansiToUtf8(ansi) != kept)
+    if (ansiToUtf8(ansi) != text)
         notices.push_back(csvPlace(cell.line, column)
                           + " : caract\u00e8re absent de la page de code Windows-1252, remplac\u00e9 par \u00ab ? \u00bb");
     return ansi;
@@ -153,7 +154,7 @@ std::string tableToCsv(TClientDataSet& table)
             if (const double* d = std::get_if<double>(&v))
                 cells.emplace_back(plainNumber(*d));
             else if (std::holds_alternative<std::string>(v))
-                cells.emplace_back(field->AsString());
+                cells.emplace_back(withFormulaGuard(field->AsString()));
             else
                 cells.emplace_back(std::nullopt);
         }
@@ -194,8 +195,14 @@ CsvImport appendCsvRows(TClientDataSet& table, std::string_view csv)
 
     for (std::vector<Assignment>& row : rows) {
         table.Append();
-        for (Assignment& a : row)
-            a.field->setValue(std::move(a.value));
+        for (Assignment& a : row) {
+            // A text keeps its blanks, trailing ones included: a field's
+            // assignment would drop those.
+            if (std::string* text = std::get_if<std::string>(&a.value))
+                a.field->setStoredText(std::move(*text));
+            else
+                a.field->setValue(std::move(a.value));
+        }
         table.Post();
         ++result.rows;
     }

@@ -13,7 +13,8 @@ class TClientDataSet;
 // The table's visible rows in the table's order, as a whole CSV file (with
 // its byte-order mark). Numbers are written with the fewest digits that read
 // back to the same double, never with an exponent; an empty text is written
-// as "" so that it does not read back as null. Moves the table's cursor; the
+// as "" so that it does not read back as null; a text a spreadsheet would
+// run as a formula goes behind an apostrophe (withFormulaGuard). Moves the table's cursor; the
 // table must be open (closed-table error).
 std::string tableToCsv(TClientDataSet& table);
 
@@ -23,9 +24,11 @@ std::string tableToCsv(TClientDataSet& table);
 // fields, in any order, each once; a field without a column stays null. A
 // cell reads as null when it is empty and unquoted; a quoted empty cell is an
 // empty text, and null in a number field. Numbers take a decimal comma or a
-// decimal point. Every record is checked before the first Append: on any
-// fault (CsvError: an unknown, calculated or repeated field name, a text
-// longer than its field, a number that does not read, a cell beyond the
+// decimal point. A text keeps its blanks, leading and trailing, and loses
+// the apostrophe an export put before a formula-like text. Every record is
+// checked before the first Append: on any fault (CsvError: an unknown,
+// calculated or repeated field name, a text longer than its field, a number
+// that does not read, a currency without a 64-bit amount, a cell beyond the
 // header's columns, or what readCsv refuses) the table is left as it was.
 // Characters that Windows-1252 lacks are stored as "?", as in the data
 // files; each cell where that happened is named in the returned notices.

@@ -2,6 +2,8 @@
 
 #include "AnsiText.h"
 
+#include <cstdio>
+
 namespace filbrac::data {
 
 namespace {
@@ -84,7 +86,7 @@ private:
                     c.text.append(m_bytes.substr(start, m_pos - start));
                     continue;
                 }
-                checkNotNul(ch, column);
+                checkCharacter(ch, column);
                 c.text += ch;
                 ++m_pos;
             }
@@ -98,16 +100,24 @@ private:
             return c;
         }
         while (m_pos < m_bytes.size() && m_bytes[m_pos] != kSeparator && !atLineEnd()) {
-            checkNotNul(m_bytes[m_pos], column);
+            checkCharacter(m_bytes[m_pos], column);
             c.text += m_bytes[m_pos++];
         }
         return c;
     }
 
-    void checkNotNul(char ch, int column) const
+    // A data file is XML 1.0, which has no place for the characters below
+    // U+0020 but tab and the line breaks; the separator and the line breaks
+    // are handled before this.
+    void checkCharacter(char ch, int column) const
     {
         if (ch == '\0')
             throw CsvError(m_line, column, "caract\u00e8re nul dans le texte");
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+            throw CsvError(m_line, column, std::string("caract\u00e8re de contr\u00f4le ") + code + " dans le texte");
+        }
     }
 
     std::string_view m_bytes;
@@ -129,6 +139,11 @@ CsvError::CsvError(int line, int column, const std::string& what)
 
 std::vector<CsvRecord> readCsv(std::string_view bytes)
 {
+    // Named before its zero bytes could be taken for NUL characters.
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        throw CsvError(1, 1,
+                       std::string("fichier en UTF-16 ") + (bytes[0] == '\xFF' ? "little-endian" : "big-endian")
+                           + " : enregistrez-le en UTF-8");
     const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     if (bom)
         bytes.remove_prefix(kUtf8Bom.size());
@@ -147,6 +162,33 @@ std::vector<CsvRecord> readCsv(std::string_view bytes)
     return records;
 }
 
+namespace {
+
+// What a spreadsheet takes as the start of a formula, after OWASP's list:
+// "=", "+", "-", "@", and a tab or a carriage return before one of them.
+bool startsLikeFormula(std::string_view text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+} // namespace
+
+bool needsFormulaGuard(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of('\'');
+    return first != std::string_view::npos && startsLikeFormula(text.substr(first));
+}
+
+std::string withFormulaGuard(std::string_view text)
+{
+    return needsFormulaGuard(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string withoutFormulaGuard(std::string_view text)
+{
+    return text.starts_with('\'') && needsFormulaGuard(text.substr(1)) ? std::string(text.substr(1)) : std::string(text);
+}
+
 void appendCsvRecord(std::string& out, const std::vector<std::optional<std::string>>& cells)
 {
     bool first = true;
@@ -156,7 +198,8 @@ void appendCsvRecord(std::string& out, const std::vector<std::optional<std::stri
         first = false;
         if (!cell)
             continue;
-        const bool quote = cell->empty() || cell->find_first_of(";\"\r\n") != std::string::npos;
+        const bool quote = cell->empty() || cell->find_first_of(";\"\r\n") != std::string::npos
+                           || cell->starts_with('\'');
         if (!quote) {
             out += *cell;
             continue;

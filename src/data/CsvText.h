@@ -41,17 +41,30 @@ using CsvRecord = std::vector<CsvCell>;
 // Splits CSV bytes into records. The text is UTF-8 after a byte-order mark;
 // without one it is UTF-8 when the whole text is valid UTF-8, and
 // Windows-1252 otherwise (what older spreadsheets write). Line ends may be
-// CR LF, LF or CR; empty lines are skipped. Raises CsvError for a quote left
-// open, a character after a closing quote, a NUL character, and text that is
-// not UTF-8 after a byte-order mark.
+// CR LF, LF or CR; empty lines are skipped; blanks are part of the cells.
+// Raises CsvError for a quote left open, a character after a closing quote,
+// a character below U+0020 other than tab and the line breaks (which no data
+// file can hold), a UTF-16 byte-order mark (either order) and text that is
+// not UTF-8 after a UTF-8 byte-order mark.
 std::vector<CsvRecord> readCsv(std::string_view bytes);
 
 // The byte-order mark that starts every CSV file written.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// A text that a spreadsheet would run as a formula (starting with "=", "+",
+// "-", "@", a tab or a carriage return) goes out behind an apostrophe, which
+// Calc and Excel show as part of a text; so does such a text that already
+// starts with apostrophes, so that taking one apostrophe off on the way in
+// always gives the text back. Other texts, "'" alone or "'abc" among them,
+// go as they are.
+bool needsFormulaGuard(std::string_view text);
+std::string withFormulaGuard(std::string_view text);
+std::string withoutFormulaGuard(std::string_view text);
+
 // Appends one record and its CR LF. A null cell (nullopt) is written as
 // nothing; an empty text as "" so that it reads back as a text; a cell is
-// quoted when it holds ";", a double quote or a line break.
+// quoted when it holds ";", a double quote or a line break, or starts with
+// an apostrophe.
 void appendCsvRecord(std::string& out, const std::vector<std::optional<std::string>>& cells);
 
 } // namespace filbrac::data

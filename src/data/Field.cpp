@@ -6,6 +6,8 @@
 #include "FormatSettings.h"
 #include "NumberText.h"
 
+#include <cstdio>
+
 namespace filbrac::data {
 
 namespace {
@@ -88,6 +90,19 @@ void TField::setAsString(std::string_view utf8)
     m_dataSet.assignValue(*this, valueFromText(utf8));
 }
 
+void TField::setTypedText(std::string_view utf8)
+{
+    for (const char ch : utf8)
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
+            throw controlCharacterError(utf8);
+    setAsString(utf8);
+}
+
+void TField::setStoredText(std::string ansi)
+{
+    m_dataSet.assignValue(*this, Value{std::move(ansi)});
+}
+
 double TField::AsFloat() const
 {
     const Value v = value();
@@ -120,6 +135,21 @@ DatabaseError TField::numberError(std::string_view utf8) const
 {
     return DatabaseError("'" + std::string(utf8) + "' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ '"
                          + m_name + "'");
+}
+
+DatabaseError TField::controlCharacterError(std::string_view utf8) const
+{
+    // The character is named by its code, since it has no visible form.
+    unsigned code = 0;
+    for (const char ch : utf8)
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+            code = static_cast<unsigned char>(ch);
+            break;
+        }
+    char name[8];
+    std::snprintf(name, sizeof name, "U+%04X", code);
+    return DatabaseError(std::string("Le texte contient le caract\u00e8re de contr\u00f4le ") + name
+                         + ", qui n'est pas admis dans le champ '" + m_name + "'");
 }
 
 std::string TField::displayText(const Value& v) const

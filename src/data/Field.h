@@ -42,6 +42,14 @@ public:
     // Converts and assigns: text cut to NUL and Size bytes, trailing blanks removed;
     // numbers parsed with the locale's separator ("" gives null) or the number error.
     void setAsString(std::string_view utf8);
+    // A text typed into a bound control: as setAsString, but a character
+    // below U+0020 other than tab, line feed and carriage return, which an
+    // XML data file cannot hold, raises the field's text error instead.
+    void setTypedText(std::string_view utf8);
+    // Assigns a text already in the ANSI code page as it is, trailing blanks
+    // kept, as an import that must give back what was exported does; the
+    // caller keeps it within Size.
+    void setStoredText(std::string ansi);
     double AsFloat() const;                        // null reads 0
     void setAsFloat(double v);
     // Ten-thousandths, ties to even; null reads 0. A value that has no such
@@ -62,6 +70,8 @@ public:
     Value valueFromText(std::string_view utf8) const;
     // The number error for the UTF-8 text `utf8` and this field.
     DatabaseError numberError(std::string_view utf8) const;
+    // The text error for a typed text holding a control character.
+    DatabaseError controlCharacterError(std::string_view utf8) const;
 
 private:
     friend class TClientDataSet;

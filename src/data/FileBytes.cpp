@@ -1,6 +1,16 @@
 // Files on disk with the data files' errors. A save never replaces a file in
 // place: the bytes go to a temporary file in the same folder, are flushed to
 // disk and then renamed over the old file.
+//
+// The temporary file is unnamed while it is written (O_TMPFILE) and gets a
+// name only once whole, just before the rename, so that a killed write leaves
+// nothing and a sync tool never sees a half-written file. Where the file
+// system cannot make unnamed files, it is named from the start. Its name,
+// ".Produits.xml.filbrac-PID-START-N.tmp", tells the program's temporary
+// files from any other and names the writer: its process id and the time
+// that process started, so that a later process given the same id is not
+// taken for it. A write into a folder first removes the temporary files
+// left there by writers that no longer run.
 #include "FileBytes.h"
 
 #include "Errors.h"
@@ -9,11 +19,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,7 +130,144 @@ bool hasNoWriteBits(const struct stat& st)
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+constexpr std::string_view kTempMark = ".filbrac-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+bool g_unnamedTemporaryFiles = true;
+
+// When the process started, in clock ticks since boot (/proc/PID/stat's
+// 22nd field); nullopt when the process does not run or cannot be read.
+std::optional<unsigned long long> processStartTime(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name, in parentheses, may itself hold blanks and ")".
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::size_t pos = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (pos < stat.size() && stat[pos] == ' ')
+            ++pos;
+        const std::size_t end = std::min(stat.find(' ', pos), stat.size());
+        if (field == 22) {
+            unsigned long long start = 0;
+            const auto [ptr, ec] = std::from_chars(stat.data() + pos, stat.data() + end, start);
+            if (ec != std::errc() || ptr != stat.data() + end)
+                return std::nullopt;
+            return start;
+        }
+        pos = end;
+    }
+    return std::nullopt;
+}
+
+// Read once per process: a forked child is a writer of its own.
+unsigned long long ownStartTime()
+{
+    static pid_t readFor = 0;
+    static unsigned long long start = 0;
+    if (readFor != ::getpid()) {
+        readFor = ::getpid();
+        start = processStartTime(readFor).value_or(0);
+    }
+    return start;
+}
+
+// Signal 0 only asks whether the process exists; an id past any pid_t is none.
+bool processRuns(unsigned long long pid)
+{
+    return pid > 0 && pid <= static_cast<unsigned long long>(std::numeric_limits<pid_t>::max())
+           && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+bool readNumber(std::string_view& text, unsigned long long& number)
+{
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || ptr == text.data())
+        return false;
+    text.remove_prefix(static_cast<std::size_t>(ptr - text.data()));
+    return true;
+}
+
+bool skip(std::string_view& text, char ch)
+{
+    if (text.empty() || text.front() != ch)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// Whether the name is one of the program's temporary files whose writer no
+// longer runs. A writer is taken as running whenever that cannot be told
+// otherwise: its file is never removed under it.
+bool isAbandonedTemporaryFile(std::string_view name)
+{
+    if (name.size() < 2 || name.front() != '.')
+        return false;
+    unsigned long long pid = 0;
+    unsigned long long start = 0;
+    unsigned long long attempt = 0;
+    if (name.size() > kTempEnd.size() && name.substr(name.size() - kTempEnd.size()) == kTempEnd) {
+        const std::size_t mark = name.rfind(kTempMark);
+        if (mark == std::string_view::npos || mark == 0)
+            return false;
+        std::string_view rest = name.substr(mark + kTempMark.size(), name.size() - kTempEnd.size() - mark - kTempMark.size());
+        if (!readNumber(rest, pid) || !skip(rest, '-') || !readNumber(rest, start) || !skip(rest, '-')
+            || !readNumber(rest, attempt) || !rest.empty())
+            return false;
+        if (!processRuns(pid))
+            return true;
+        const std::optional<unsigned long long> running = processStartTime(static_cast<long>(pid));
+        return running && *running != start;
+    }
+    // Earlier versions named it ".Produits.xml.tmp-PID-N", without the start
+    // time: removed only when no process has that id.
+    constexpr std::string_view kOldMark = ".tmp-";
+    const std::size_t mark = name.rfind(kOldMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return false;
+    std::string_view rest = name.substr(mark + kOldMark.size());
+    if (!readNumber(rest, pid) || !skip(rest, '-') || !readNumber(rest, attempt) || !rest.empty())
+        return false;
+    return !processRuns(pid);
+}
+
+std::string temporaryName(const std::string& base, int attempt)
+{
+    return "." + base + std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(ownStartTime())
+           + "-" + std::to_string(attempt) + std::string(kTempEnd);
+}
+
+// Whether the file system refused an unnamed file as a kind of file it
+// cannot make, rather than for a reason a named file would meet as well.
+bool unnamedFilesUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
 } // namespace
+
+void removeAbandonedTemporaryFiles(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isAbandonedTemporaryFile(entry->d_name))
+            continue;
+        struct stat st{};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0); // best effort: the write itself goes on
+    }
+    ::closedir(dir);
+}
+
+void useUnnamedTemporaryFiles(bool use)
+{
+    g_unnamedTemporaryFiles = use;
+}
 
 std::string expandedPath(const std::string& path)
 {
@@ -142,9 +296,19 @@ ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target
         m_mode = st.st_mode & 07777;
         m_keepMode = true;
     }
-    const std::string base = m_target.substr(folder.size() == 1 ? 1 : folder.size() + 1);
+    removeAbandonedTemporaryFiles(folder);
+    m_folder = folder;
+    m_base = m_target.substr(folder.size() == 1 ? 1 : folder.size() + 1);
+    // Naming the unnamed file goes through /proc (nameUnnamedFile).
+    if (g_unnamedTemporaryFiles && ::access("/proc/self/fd", X_OK) == 0) {
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            return;
+        if (!unnamedFilesUnsupported(errno))
+            throwCreateError(m_target, errno);
+    }
     for (int attempt = 0; m_fd < 0; ++attempt) {
-        m_temp = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        m_temp = folder + "/" + temporaryName(m_base, attempt);
         m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && (errno != EEXIST || attempt > 100))
             throwCreateError(m_target, errno);
@@ -155,7 +319,7 @@ ReplacementFile::~ReplacementFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_committed)
+    if (!m_committed && !m_temp.empty())
         ::unlink(m_temp.c_str());
 }
 
@@ -175,6 +339,8 @@ void ReplacementFile::commit()
         throwCreateError(m_target, errno);
     if (m_keepMode)
         ::fchmod(m_fd, m_mode);
+    if (m_temp.empty())
+        nameUnnamedFile();
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
@@ -186,6 +352,22 @@ void ReplacementFile::commit()
     if (folder >= 0) {
         ::fsync(folder); // makes the rename itself durable; best effort
         ::close(folder);
+    }
+}
+
+// Gives the whole, flushed unnamed file its temporary name. Linking through
+// /proc/self/fd needs no privilege, unlike linkat's AT_EMPTY_PATH.
+void ReplacementFile::nameUnnamedFile()
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0;; ++attempt) {
+        const std::string temp = m_folder + "/" + temporaryName(m_base, attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = temp;
+            return;
+        }
+        if (errno != EEXIST || attempt > 100)
+            throwCreateError(m_target, errno);
     }
 }
 

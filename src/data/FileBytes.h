@@ -19,9 +19,20 @@ void replaceFileBytes(const std::string& path, std::string_view bytes);
 // The path as the system expands it: absolute, single separators, no "." or "..".
 std::string expandedPath(const std::string& path);
 
+// Removes from the folder the temporary files of the program's writes whose
+// process no longer runs (killed during a save); a running writer's file
+// stays. Best effort: what cannot be removed stays as well.
+void removeAbandonedTemporaryFiles(const std::string& folder);
+
+// Whether a write first makes its temporary file unnamed (the default) or
+// names it from the start, as where the file system cannot make unnamed
+// files; for tests of that second way.
+void useUnnamedTemporaryFiles(bool use);
+
 // A temporary file beside a data file, renamed over it by commit() and
 // removed by the destructor otherwise: a crash or a full disk during a save
-// leaves the old file whole.
+// leaves the old file whole. Creating one first removes the temporary files
+// that killed writers left in the folder.
 class ReplacementFile {
 public:
     // Creates the temporary file; raises the file-creation error naming `target`
@@ -38,8 +49,12 @@ public:
     void commit();
 
 private:
+    void nameUnnamedFile();
+
     std::string m_target;
-    std::string m_temp;
+    std::string m_folder;
+    std::string m_base;
+    std::string m_temp; // empty while the file has no name
     int m_fd = -1;
     std::size_t m_written = 0;
     unsigned m_mode = 0;

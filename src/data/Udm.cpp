@@ -1,5 +1,6 @@
 #include "Udm.h"
 
+#include "FileBytes.h"
 #include "PacketIO.h"
 
 #include <utility>
@@ -50,6 +51,8 @@ void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
 
 void Tdm::DataModuleCreate(const LoadErrorReporter& report)
 {
+    // Temporary files that writes killed midway left in the folder go first.
+    removeAbandonedTemporaryFiles(dataFolder());
     const std::pair<TClientDataSet*, const char*> files[] = {
         {&tcategories, "Categories.xml"}, {&tproduits, "Produits.xml"}, {&tcourses, "Courses.xml"}};
     for (const auto& [table, fileName] : files) {

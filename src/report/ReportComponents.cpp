@@ -8,6 +8,7 @@
 #include "InputGuard.h"
 #include "PreviewWindow.h"
 #include "ProgressWindow.h"
+#include "ShownText.h"
 
 #include <QCoreApplication>
 
@@ -56,7 +57,7 @@ QString TRLDBText::text() const
     filbrac::data::TField* field = table ? table->FindField(DataField) : nullptr;
     if (!field)
         throw filbrac::data::Error(m_name + ": Champ '" + DataField + "' introuvable");
-    return QString::fromStdString(field->DisplayText());
+    return filbrac::widgets::shownDisplayText(*field, field->value());
 }
 
 TRLBand::TRLBand(std::string name, int left, int top, int width, int height)

@@ -4,6 +4,7 @@
 #include "Field.h"
 
 #include "ErrorBox.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -59,7 +60,7 @@ void TDBEdit::loadText()
     setMaxLength(f && f->Kind() == filbrac::data::FieldKind::String && f->Size() > 0 ? f->Size() : 32767);
     QString text;
     if (f && ds->Active() && ds->RecNo() >= 0)
-        text = QString::fromStdString(hasFocus() ? f->EditText() : f->DisplayText());
+        text = hasFocus() ? shownEditText(*f, f->value()) : shownDisplayText(*f, f->value());
     setText(text);
     m_modified = false;
 }
@@ -174,7 +175,7 @@ void TDBEdit::updateData()
     if (!m_modified)
         return;
     if (filbrac::data::TField* f = field())
-        f->setAsString(text().toStdString());
+        f->setTypedText(text().toStdString());
     m_modified = false;
 }
 

@@ -6,6 +6,7 @@
 #include "DataSetModel.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -142,7 +143,7 @@ void TDBGrid::writeEditor()
     if (!m_editorOpen || !m_editorModified)
         return;
     if (filbrac::data::TField* field = selectedField())
-        field->setAsString(m_editor->text().toStdString());
+        field->setTypedText(m_editor->text().toStdString());
     m_editorModified = false;
 }
 
@@ -151,7 +152,7 @@ QString TDBGrid::editTextOf(const filbrac::data::TField* field) const
     const filbrac::data::TClientDataSet* ds = dataSet();
     if (!ds || !field || !ds->Active() || ds->RecNo() < 0)
         return QString();
-    return QString::fromStdString(field->EditText());
+    return shownEditText(*field, field->value());
 }
 
 void TDBGrid::typeChar(const QString& text)

@@ -4,6 +4,7 @@
 #include "Field.h"
 
 #include "ErrorBox.h"
+#include "ShownText.h"
 
 #include <QItemDelegate>
 #include <QKeyEvent>
@@ -118,7 +119,7 @@ std::vector<TDBLookupComboBox::Entry> TDBLookupComboBox::entries() const
         if (ds->isPendingRow(row))
             continue;
         list.push_back({QString::fromStdString(keyField->displayText(ds->valueAt(row, *keyField))),
-                        QString::fromStdString(listField->displayText(ds->valueAt(row, *listField)))});
+                        shownDisplayText(*listField, ds->valueAt(row, *listField))});
     }
     return list;
 }

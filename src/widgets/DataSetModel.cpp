@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "Field.h"
 #include "ErrorBox.h"
+#include "ShownText.h"
 
 
 namespace filbrac::widgets {
@@ -112,7 +113,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         // not unwind through Qt's painting, so the cell is drawn blank and the
         // box comes once the paint is over.
         try {
-            return QString::fromStdString(column.field->displayText(m_dataSet->valueAt(index.row(), *column.field)));
+            return shownDisplayText(*column.field, m_dataSet->valueAt(index.row(), *column.field));
         } catch (...) {
             reportFault(std::current_exception());
             return QString();

@@ -1,5 +1,6 @@
 // Tables to and from CSV as French spreadsheets write it: quoting, texts,
 // numbers and nulls both ways, and every fault of an import with its place.
+#include "AnsiText.h"
 #include "CsvTable.h"
 #include "CsvText.h"
 #include "NumberText.h"
@@ -82,6 +83,35 @@ TEST_F(Csv, ExportQuotesWhatNeedsItAndReadsBackToTheSameValues)
     EXPECT_EQ(store.tcoursesPrix_Total->AsFloat(), 7.5);
 }
 
+TEST_F(Csv, FormulaLikeTextsGoOutAsTextsAndComeBackAsTheyWere)
+{
+    const Value null;
+    const char* texts[] = {"=1+1", "+33 6 12", "-2", "@SOMME(A1)", "\tonglet", "\rretour", "'=d\u00e9j\u00e0",
+                           "''+deux", "'simple", "'", "=HYPERLINK(\"http://x\";\"y\")", "a=b", " =1"};
+    for (const char* text : texts)
+        addLine(null, utf8ToAnsi(text), -1.5, null);
+    const std::string csv = tableToCsv(list);
+    EXPECT_EQ(csv, kBom
+                       + "Categories;Produits;Prix;Qte\r\n"
+                         ";\"'=1+1\";-1,5;\r\n"
+                         ";\"'+33 6 12\";-1,5;\r\n"
+                         ";\"'-2\";-1,5;\r\n"
+                         ";\"'@SOMME(A1)\";-1,5;\r\n"
+                         ";\"'\tonglet\";-1,5;\r\n"
+                         ";\"'\rretour\";-1,5;\r\n"
+                         ";\"''=d\u00e9j\u00e0\";-1,5;\r\n"
+                         ";\"'''+deux\";-1,5;\r\n"
+                         ";\"'simple\";-1,5;\r\n"
+                         ";\"'\";-1,5;\r\n"
+                         ";\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";-1,5;\r\n"
+                         ";a=b;-1,5;\r\n"
+                         "; =1;-1,5;\r\n");
+    const std::vector<std::string> exported = rowsOf(list);
+    list.EmptyDataSet();
+    appendCsvRows(list, csv);
+    EXPECT_EQ(rowsOf(list), exported);
+}
+
 TEST_F(Csv, ImportReadsWhatSpreadsheetsWrite)
 {
     struct Case {
@@ -107,9 +137,20 @@ TEST_F(Csv, ImportReadsWhatSpreadsheetsWrite)
         {"columns in any order, a field left out, CR and LF line ends, blank lines, a trailing separator",
          "Qte;Produits;\r\r\n1;Lait;\n\n2;Th\u00e9\r",
          {"<null> | Lait | <null> | 1", "<null> | Th\u00e9 | <null> | 2"}},
-        {"blanks: trailing ones dropped as a field stores them, leading ones kept, header names trimmed",
-         " Produits \r\n  Sel   \r\n" + std::string(50, 'x') + "   \r\n", {"<null> |   Sel | <null> | <null>",
-                                                                          "<null> | " + std::string(50, 'x') + " | <null> | <null>"}},
+        {"blanks are data, leading and trailing; header names trimmed",
+         " Produits \r\n  Sel   \r\nFruits \r\n\"  \"\r\n" + std::string(47, 'x') + "   \r\n",
+         {"<null> |   Sel    | <null> | <null>", "<null> | Fruits  | <null> | <null>", "<null> |    | <null> | <null>",
+          "<null> | " + std::string(47, 'x') + "    | <null> | <null>"}},
+        {"tabs and line breaks inside a text", "Produits\r\n\"a\tb\r\nc\"\r\n\tx\r\n",
+         {"<null> | a\tb\r\nc | <null> | <null>", "<null> | \tx | <null> | <null>"}},
+        {"the apostrophe before a formula-like text goes; any other stays",
+         "Produits\r\n'=1+1\r\n\"'+33\"\r\n'-2\r\n'@A1\r\n''=x\r\n'abc\r\n'\r\n=1+1\r\n",
+         {"<null> | =1+1 | <null> | <null>", "<null> | +33 | <null> | <null>", "<null> | -2 | <null> | <null>",
+          "<null> | @A1 | <null> | <null>", "<null> | '=x | <null> | <null>", "<null> | 'abc | <null> | <null>",
+          "<null> | ' | <null> | <null>", "<null> | =1+1 | <null> | <null>"}},
+        {"currencies at the edge of the 64-bit range, and floats beyond it",
+         "Prix;Qte\r\n922337203685477;1e300\r\n-922337203685477,5;1\r\n",
+         {"<null> | <null> | 922337203685477 | 1e+300", "<null> | <null> | -922337203685477.5 | 1"}},
         {"characters Windows-1252 lacks become ?", "Produits\r\nTh\u00e9 \u2603 \U0001F34E\r\n",
          {"<null> | Th\u00e9 ? ? | <null> | <null>"}},
         {"a header alone", kBom + "Categories;Produits;Prix;Qte\r\n", {}},
@@ -178,6 +219,23 @@ TEST_F(Csv, EveryImportFaultNamesItsLineAndColumnAndChangesNothing)
         {place + "\"L\u00e9gumes;Ail;1;1\r\n", "ligne 3, colonne 1 : guillemet ouvrant sans guillemet fermant"},
         {place + "\"L\u00e9gumes\"s;Ail\r\n", "ligne 3, colonne 1 : caract\u00e8re \u00ab s \u00bb apr\u00e8s le guillemet fermant"},
         {place + "L\u00e9gumes;A" + std::string(1, '\0') + "il\r\n", "ligne 3, colonne 2 : caract\u00e8re nul dans le texte"},
+        {place + "L\u00e9gumes;A\x01il\r\n", "ligne 3, colonne 2 : caract\u00e8re de contr\u00f4le U+0001 dans le texte"},
+        {place + "L\u00e9gumes;\"Ail\r\n\x0B\"\r\n", "ligne 4, colonne 2 : caract\u00e8re de contr\u00f4le U+000B dans le texte"},
+        {place + "\x1F;Ail\r\n", "ligne 3, colonne 1 : caract\u00e8re de contr\u00f4le U+001F dans le texte"},
+        {"Categories;Produits\r\nL\xE9gumes;\x1B[31m\r\n",
+         "ligne 2, colonne 2 : caract\u00e8re de contr\u00f4le U+001B dans le texte"},
+        {std::string("\xFF\xFE") + std::string("P\0r\0i\0x\0\r\0\n\0", 12),
+         "ligne 1, colonne 1 : fichier en UTF-16 little-endian : enregistrez-le en UTF-8"},
+        {std::string("\xFE\xFF") + std::string("\0P\0r\0i\0x\0\r\0\n", 12),
+         "ligne 1, colonne 1 : fichier en UTF-16 big-endian : enregistrez-le en UTF-8"},
+        {place + "L\u00e9gumes;Ail;1e300;1\r\n",
+         "ligne 3, colonne 3 : '1e300' d\u00e9passe les montants que le champ 'Prix' peut tenir (\u00b1922337203685477,5807)"},
+        {place + "L\u00e9gumes;Ail;-922337203685478;1\r\n",
+         "ligne 3, colonne 3 : '-922337203685478' d\u00e9passe les montants que le champ 'Prix' peut tenir "
+         "(\u00b1922337203685477,5807)"},
+        // The apostrophe before a formula-like text is not counted; any other is.
+        {"Produits\r\n'=" + std::string(49, 'x') + "\r\n'" + std::string(50, 'x') + "\r\n",
+         "ligne 3, colonne 1 : texte de 51 caract\u00e8res, plus long que les 50 du champ 'Produits'"},
         {kBom + place + "L\xE9gumes\r\n",
          "ligne 3, colonne 1 : texte qui n'est pas en UTF-8 malgr\u00e9 la marque d'ordre des octets"},
     };

@@ -105,3 +105,38 @@ TEST_F(CsvSpreadsheet, RowsComeBackThroughLibreOfficeCalc)
     ASSERT_EQ(run(tool("export-csv tcourses Retour.xml retour.csv")), 0);
     EXPECT_EQ(readBytes(tmp / "retour.csv"), readBytes(tmp / "liste.csv"));
 }
+
+TEST_F(CsvSpreadsheet, FormulaLikeTextsStayTextsInCalcAndComeBack)
+{
+    // Opened as a user opens it: every column in the standard format, where
+    // Calc runs what looks like a formula. The texts are those OWASP lists,
+    // one that already starts with apostrophes, and a negative price.
+    writeBytes(tmp / "Produits.xml",
+               std::string(kDeclaration)
+                   + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                     "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/>"
+                     "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
+                     "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+                     "<ROW Categories=\"=1+1\" Produits=\"=HYPERLINK(&quot;http://exemple.fr&quot;;&quot;y&quot;)\" Prix=\"-1.5\"/>"
+                     "<ROW Categories=\"+33 6 12\" Produits=\"-2\" Prix=\"2\"/>"
+                     "<ROW Categories=\"@SOMME(A1)\" Produits=\"&apos;&apos;=d\xE9j\xE0\" Prix=\"-0.25\"/>"
+                     "<ROW Categories=\"&apos;simple\" Produits=\"-10 % lessive\"/>"
+                     "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(run(tool("export-csv tproduits Produits.xml produits.csv")), 0);
+
+    ASSERT_EQ(run(calc("--convert-to fods --infilter=CSV:59,34,76,1,,1036 --outdir fods produits.csv")), 0)
+        << readBytes(tmp / "log.txt");
+    const std::string sheet = readBytes(tmp / "fods/produits.fods");
+    ASSERT_FALSE(sheet.empty()) << readBytes(tmp / "log.txt");
+    EXPECT_EQ(sheet.find("table:formula"), std::string::npos) << "Calc ran a formula";
+    EXPECT_EQ(sheet.find("xlink:href"), std::string::npos) << "Calc made a link";
+    EXPECT_NE(sheet.find("office:value-type=\"float\" office:value=\"-1.5\""), std::string::npos)
+        << "the price is no longer a number";
+    ASSERT_EQ(run(calc("--convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1,,1036' --outdir calc fods/produits.fods")), 0)
+        << readBytes(tmp / "log.txt");
+
+    ASSERT_EQ(run(tool("import-csv tproduits calc/produits.csv Retour.xml")), 0) << readBytes(tmp / "log.txt");
+    ASSERT_EQ(run(tool("dump tproduits Produits.xml >avant.txt")), 0);
+    ASSERT_EQ(run(tool("dump tproduits Retour.xml >apres.txt")), 0);
+    EXPECT_EQ(readBytes(tmp / "apres.txt"), readBytes(tmp / "avant.txt"));
+}

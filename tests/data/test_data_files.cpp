@@ -166,6 +166,22 @@ TEST_F(DataFiles, SavedBytesAreThoseOfTheTablesPacket)
     EXPECT_EQ(readBytes(dataFile("Categories.xml")), writeXmlPacket(store.tcategories.packet()));
 }
 
+TEST_F(DataFiles, AFileHoldingControlCharactersLoadsAndIsWrittenBackAsItWas)
+{
+    // Typed text and CSV imports refuse them; files that hold them stay usable.
+    DataPacket p;
+    p.fields = {textDef("Categories", 30)};
+    p.rows = {{std::string("Fru\x01its\x0B")}, {std::string("\x1F")}};
+    p.rowStates = {0, 0};
+    const std::string bytes = writeXmlPacket(p);
+    writeBytes(dataFile("Categories.xml"), bytes);
+    Tdm store(tmp.path() + "/");
+    store.tcategories.LoadFromFile(dataFile("Categories.xml"));
+    EXPECT_EQ(column(store.tcategories), (std::vector<std::string>{"\x1F", "Fru\x01its\x0B"}));
+    store.tcategories.SaveToFile(dataFile("Categories.xml"));
+    EXPECT_EQ(readBytes(dataFile("Categories.xml")), bytes);
+}
+
 TEST_F(DataFiles, ClosedTableSaveDoesNothing)
 {
     Tdm store(tmp.path() + "/");

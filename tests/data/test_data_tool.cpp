@@ -152,6 +152,19 @@ TEST_F(DataTool, DumpPrintsVisibleRowsInViewOrder)
     EXPECT_EQ(run("dump tcourses " + fixturePath("courses_empty.xml")).out, "");
 }
 
+TEST_F(DataTool, DumpEscapesWhatWouldBreakItsLinesOrLookLikeANull)
+{
+    const std::string path = tmp / "produits.xml";
+    writeBytes(path, std::string(kDeclaration)
+                         + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                           "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/>"
+                           "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
+                           "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/></FIELDS><PARAMS/></METADATA>"
+                           "<ROWDATA><ROW Categories=\"a&#9;b\" Produits=\"c&#10;d&#13;e\" Prix=\"1\"/>"
+                           "<ROW Categories=\"\\N\" Produits=\"C:\\Temp\\\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(run("dump tproduits " + path).out, "\\\\N\tC:\\\\Temp\\\\\t\\N\na\\tb\tc\\nd\\re\t1\n");
+}
+
 TEST_F(DataTool, NumbersFollowTheUsersLocale)
 {
     if (!std::setlocale(LC_ALL, "fr_FR.UTF-8"))

@@ -8,6 +8,7 @@
 #include "DataSource.h"
 #include "Errors.h"
 #include "ProgressWindow.h"
+#include "ShownText.h"
 
 #include <QFile>
 #include <QLabel>
@@ -98,6 +99,23 @@ TEST_F(ReportTest, ALinePrintsQuantityNameAndUnitPrice)
     }
     EXPECT_EQ(report().pages()->jobTitle,
               QStringLiteral("Rapport \"%1: frmreport.RLReport1\"").arg(QCoreApplication::applicationFilePath()));
+}
+
+TEST_F(ReportTest, AVeryLongNamePrintsOnlyWhatALineCanShow)
+{
+    // Longer than the field lets anyone type: as a data file may hold it.
+    std::string longName;
+    while (longName.size() < (4u << 20))
+        longName += "Abricots secs ";
+    addLine("Abricots", 2.5, 3);
+    data->tcourses.Edit();
+    data->tcoursesProduits->setStoredText(longName);
+    data->tcourses.Post();
+    ASSERT_TRUE(report().Preview());
+    const auto& texts = report().pages()->pages.at(0).texts;
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1].text, QString::fromStdString(longName.substr(0, filbrac::widgets::kShownCharacters)));
+    EXPECT_EQ(data->tcoursesProduits->AsString(), longName);
 }
 
 TEST_F(ReportTest, AnUnpostedQuantityIsPostedAndPrintedWithoutWritingTheListFile)

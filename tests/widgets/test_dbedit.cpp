@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "table_inspector.h"
 
+#include <QClipboard>
+
 using filbrac::data::DataSetState;
 using filbrac::test::changeLog;
 using filbrac::widgets::TDBEdit;
@@ -107,6 +109,23 @@ TEST_F(DBEditTest, ANumberErrorShowsTheErrorAndKeepsTheFocusWithTheTextSelected)
     other->setFocus();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_DOUBLE_EQ(data->tproduitsPrix->AsFloat(), 2.5);
+}
+
+TEST_F(DBEditTest, APastedControlCharacterShowsTheFieldsErrorAndChangesNothing)
+{
+    addCategory("Fruits");
+    bind(data->dscategories, "Categories");
+    show(edit);
+    edit->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("Agr\x01umes"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(edit->text(), QStringLiteral("Agr\x01umes"));
+    other->setFocus();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Le texte contient le caract\u00e8re de contr\u00f4le U+0001, qui n'est pas admis dans le champ "
+                         "'Categories'");
+    EXPECT_EQ(focused(), edit);
+    EXPECT_EQ(data->tcategoriesCategories->AsString(), "Fruits");
 }
 
 TEST_F(DBEditTest, EscPutsTheFieldsValueBack)

@@ -10,6 +10,8 @@
 #include "table_inspector.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QHeaderView>
 
 #include <new>
@@ -281,6 +283,24 @@ TEST_F(DBGridTest, LeavingWritesTheOpenEditorWithoutPosting)
     EXPECT_FALSE(grid->editorMode());
     table().Post();
     EXPECT_EQ(table().RecordCount(), 1);
+}
+
+TEST_F(DBGridTest, APastedControlCharacterShowsTheFieldsErrorAndKeepsTheCell)
+{
+    addLine("Pommes", "2", "1");
+    show(grid);
+    grid->setSelectedField(data->tcoursesProduits);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(grid->editorMode());
+    grid->inplaceEditor()->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("Poires\x1B"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    key(Qt::Key_Return);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Le texte contient le caract\u00e8re de contr\u00f4le U+001B, qui n'est pas admis dans le champ "
+                         "'Produits'");
+    EXPECT_TRUE(grid->editorMode());
+    EXPECT_EQ(data->tcoursesProduits->AsString(), "Pommes");
 }
 
 TEST_F(DBGridTest, ATextTheFieldRefusesShowsTheErrorAndTakesTheFocusBack)
