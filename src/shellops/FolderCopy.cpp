@@ -283,7 +283,8 @@ std::optional<Failure> checkBeforeWriting(const std::vector<Step>& steps, std::v
         }
         if (exists && S_ISDIR(existing.st_mode))
             return Failure{step.target, EISDIR};
-        FileDescriptor in(::open(QFile::encodeName(step.source).constData(), O_RDONLY | O_CLOEXEC));
+        // Not held open: a copy may hold more files than a process may open.
+        FileDescriptor in(::open(QFile::encodeName(step.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (in.get() < 0)
             return Failure{step.source, errno};
         if (std::optional<Failure> failure = checkWritableFolder(step.target, checkedFolders))
