@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -280,6 +281,38 @@ TEST_F(LockTest, TheToolRefusesAFolderTheProgramHolds)
     }
     EXPECT_EQ(runTool(cases[3].arguments), 0) << "the folder is free once the program ends";
     EXPECT_TRUE(QFileInfo::exists(path("A/Data/New.xml")));
+}
+
+// A folder the tool cannot lock (here one it may write in but not open) gets
+// a warning and the write, not a refusal.
+TEST_F(LockTest, AFolderThatCannotBeLockedGetsAWarning)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tool runs as the user nobody, which needs root";
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (runuser.isEmpty())
+        GTEST_SKIP() << "runuser is not installed";
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString folder = path("closed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0300), 0);
+    const QString input = path("Categories.xml");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FILBRAC_TEST_DATA "/Data/Categories.xml"), input));
+    ASSERT_TRUE(QFile::setPermissions(input, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    QProcess tool;
+    tool.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), QStringLiteral(FILBRAC_DATA_TOOL),
+                         QStringLiteral("resave"), QStringLiteral("tcategories"), input, folder + QStringLiteral("/Categories.xml")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    if (errors.contains(QStringLiteral("cannot")) || errors.contains(QStringLiteral("Permission denied")))
+        GTEST_SKIP() << "the tool cannot run as nobody here: " << errors.toStdString();
+    EXPECT_EQ(tool.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(errors, QStringLiteral("Le dossier de donn\u00e9es \u00ab ") + folder
+                          + QStringLiteral(" \u00bb ne peut pas \u00eatre verrouill\u00e9 (Acc\u00e8s refus\u00e9) : rien "
+                                           "n'emp\u00eache un autre programme de modifier ses fichiers en m\u00eame temps.\n"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Categories.xml")));
 }
 
 TEST_F(LockTest, BringingToTheFrontUndoesTheMinimisedState)
