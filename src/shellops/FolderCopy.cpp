@@ -277,7 +277,9 @@ std::optional<Failure> checkBeforeWriting(const std::vector<Step>& steps, std::v
         struct stat existing {};
         const bool exists = ::lstat(QFile::encodeName(step.target).constData(), &existing) == 0;
         if (step.folder) {
-            if (exists && !S_ISDIR(existing.st_mode))
+            // A link to a folder is merged into, as the data folder may be one.
+            struct stat followed {};
+            if (exists && (::stat(QFile::encodeName(step.target).constData(), &followed) != 0 || !S_ISDIR(followed.st_mode)))
                 return Failure{step.target, ENOTDIR};
             continue;
         }

@@ -81,6 +81,14 @@ TEST_F(FolderCopyTest, SpellingsOfTheSamePathsGiveTheSameCopy)
     ASSERT_TRUE(QFile::link(path("prog/Data"), path("alias")));
     EXPECT_EQ(CopiaTodo(path("alias"), path("f")), CopyDone);
     EXPECT_EQ(readFile(path("f/alias/Produits.xml")), "new products");
+    // A target folder that is a link (a data folder linked into a synced folder) is merged into.
+    writeFile(path("synced/Data/Courses.xml"), "old list");
+    ASSERT_TRUE(QDir().mkpath(path("g")));
+    ASSERT_TRUE(QFile::link(path("synced/Data"), path("g/Data")));
+    EXPECT_EQ(CopiaTodo(path("prog/Data"), path("g")), CopyDone);
+    EXPECT_EQ(readFile(path("synced/Data/Produits.xml")), "new products");
+    EXPECT_EQ(readFile(path("synced/Data/Courses.xml")), "old list");
+    EXPECT_TRUE(QFileInfo(path("g/Data")).isSymLink());
     // A relative path is read from the current folder.
     QDir::setCurrent(path("prog"));
     EXPECT_EQ(CopiaTodo(QStringLiteral("Data"), QStringLiteral("../e")), CopyDone);
