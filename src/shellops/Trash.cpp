@@ -300,12 +300,27 @@ std::optional<TrashRefusal> putIn(const TrashFolder& trash, const QByteArray& or
 
 namespace {
 
-// The top folder of the mount that holds `path` (or its nearest existing parent).
-QString mountOf(QByteArray path)
+QByteArray nearestExisting(QByteArray path)
 {
-    while (!QFileInfo::exists(QFile::decodeName(path)) && path != "/")
+    struct stat st {};
+    while (::stat(path.constData(), &st) != 0 && path != "/")
         path = parentOf(path);
-    return QStorageInfo(QFile::decodeName(path)).rootPath();
+    return path;
+}
+
+// Whether two paths (or their nearest existing parents) lie on one mount:
+// the kernel's mount id where it gives one, else the mounts' top folders.
+bool sameMount(const QByteArray& a, const QByteArray& b)
+{
+    const QByteArray first = nearestExisting(a);
+    const QByteArray second = nearestExisting(b);
+    struct statx x {};
+    struct statx y {};
+    if (::statx(AT_FDCWD, first.constData(), 0, STATX_MNT_ID, &x) == 0
+        && ::statx(AT_FDCWD, second.constData(), 0, STATX_MNT_ID, &y) == 0 && (x.stx_mask & STATX_MNT_ID)
+        && (y.stx_mask & STATX_MNT_ID))
+        return x.stx_mnt_id == y.stx_mnt_id;
+    return QStorageInfo(QFile::decodeName(first)).rootPath() == QStorageInfo(QFile::decodeName(second)).rootPath();
 }
 
 // Where a file goes: its path with the folder's links resolved, and the
@@ -340,7 +355,7 @@ std::optional<Destination> locate(const QString& path, TrashRefusal& refused)
     // The same disk seen through another mount point cannot take a link or
     // a move into the home trash: that mount's own trash can.
     if (!home.isEmpty() && deviceOf(join(home, "Trash"), homeDevice) && homeDevice == file.st_dev
-        && mountOf(join(home, "Trash")) == mountOf(d.original))
+        && sameMount(join(home, "Trash"), parentOf(d.original)))
         d.home = TrashFolder{join(home, "Trash"), {}};
     if (!d.home)
         d.disk = diskTrash(d.original, d.why);
