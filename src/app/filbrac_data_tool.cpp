@@ -11,6 +11,7 @@
 #include "CsvText.h"
 #include "Errors.h"
 #include "FileBytes.h"
+#include "FolderLock.h"
 #include "FormatSettings.h"
 #include "PacketIO.h"
 
@@ -140,6 +141,21 @@ void useUserLocale()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+// The folder a command writes into, held against the program for the run:
+// nullptr when the program holds it (the refusal is then printed).
+std::unique_ptr<FolderLock> holdFolderOf(const std::string& written)
+{
+    std::string folder = std::filesystem::path(written).parent_path().string();
+    auto lock = std::make_unique<FolderLock>(folder.empty() ? std::string(".") : folder, FolderLock::Mode::Shared);
+    if (lock->state() == FolderLock::State::HeldElsewhere) {
+        std::fprintf(stderr, "%s\n", programHoldsFolderMessage);
+        return nullptr;
+    }
+    if (lock->state() == FolderLock::State::Unlockable)
+        std::fprintf(stderr, "%s\n", lock->unlockableWarning().c_str());
+    return lock;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -154,6 +170,12 @@ int main(int argc, char* argv[])
     if (!resave && !dumping && !exporting && !importing)
         return usage();
     useUserLocale();
+    std::unique_ptr<FolderLock> held;
+    if (resave || importing) {
+        held = holdFolderOf(argv[4]);
+        if (!held)
+            return 1;
+    }
     try {
         const std::unique_ptr<TClientDataSet> table = tableNamed(argv[2]);
         if (!table)

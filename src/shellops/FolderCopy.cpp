@@ -9,13 +9,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
@@ -125,6 +129,12 @@ struct Failure {
     QString trash = {};
 };
 
+std::function<void(const QString&)>& beforeEachReplace()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 int reportFailure(const QString& what, const Failure& failure)
 {
     if (failure.trash.isEmpty())
@@ -216,22 +226,134 @@ std::optional<Failure> flushToDisk(const QString& destination)
     return std::nullopt;
 }
 
-std::optional<Failure> putInPlace(Written& file)
+// Puts the new file in place with one rename, so that the target always
+// holds either its old or its new content. The old file reaches the trash
+// first, as a second name, unless the user agreed to lose it; it leaves the
+// trash again when the rename fails.
+std::optional<Failure> putInPlace(Written& file, const std::set<QString>& withoutTrash)
 {
     const QByteArray target = QFile::encodeName(file.target);
     struct stat existing {};
-    // The replaced file is kept for undo; one that no trash takes is not replaced.
-    if (::lstat(target.constData(), &existing) == 0) {
-        if (std::optional<TrashRefusal> refused = moveToTrash(file.target))
+    std::optional<TrashedCopy> kept;
+    if (::lstat(target.constData(), &existing) == 0 && !withoutTrash.count(file.target)) {
+        std::variant<TrashedCopy, TrashRefusal> trashed = keepInTrash(file.target);
+        if (const TrashRefusal* refused = std::get_if<TrashRefusal>(&trashed))
             return Failure{file.target, refused->error, false, refused->path};
+        kept = std::get<TrashedCopy>(trashed);
     }
-    if (::rename(file.temporary.constData(), target.constData()) != 0)
-        return Failure{file.target, errno};
+    if (beforeEachReplace())
+        beforeEachReplace()(file.target);
+    if (::rename(file.temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (kept)
+            withdrawFromTrash(*kept);
+        return Failure{file.target, error};
+    }
     file.temporary.clear();
     return std::nullopt;
 }
 
+// The folder a path will be written in, or the nearest one above it that
+// exists, and whether this user may make entries there.
+std::optional<Failure> checkWritableFolder(const QString& path, std::set<QString>& checked)
+{
+    QString folder = QFileInfo(path).path();
+    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).path())
+        folder = QFileInfo(folder).path();
+    if (!checked.insert(folder).second)
+        return std::nullopt;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Failure{folder, errno};
+    return std::nullopt;
+}
+
+// Everything that can be known before writing: every source readable, every
+// target's folder open to new entries, nothing in the way of a file or a
+// folder; and, for each file the copy replaces, the trash that would refuse it.
+std::optional<Failure> checkBeforeWriting(const std::vector<Step>& steps, std::vector<std::pair<QString, TrashRefusal>>& noTrash)
+{
+    std::set<QString> checkedFolders;
+    for (const Step& step : steps) {
+        struct stat existing {};
+        const bool exists = ::lstat(QFile::encodeName(step.target).constData(), &existing) == 0;
+        if (step.folder) {
+            // A link to a folder is merged into, as the data folder may be one.
+            struct stat followed {};
+            if (exists && (::stat(QFile::encodeName(step.target).constData(), &followed) != 0 || !S_ISDIR(followed.st_mode)))
+                return Failure{step.target, ENOTDIR};
+            continue;
+        }
+        if (exists && S_ISDIR(existing.st_mode))
+            return Failure{step.target, EISDIR};
+        // Not held open: a copy may hold more files than a process may open.
+        FileDescriptor in(::open(QFile::encodeName(step.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (in.get() < 0)
+            return Failure{step.source, errno};
+        if (std::optional<Failure> failure = checkWritableFolder(step.target, checkedFolders))
+            return failure;
+        if (exists) {
+            if (std::optional<TrashRefusal> refused = checkTrash(step.target))
+                noTrash.emplace_back(step.target, *refused);
+        }
+    }
+    return std::nullopt;
+}
+
+// One question for every file no trash takes: "&Non", the default, copies nothing.
+bool acceptLosingReplacedFiles(const std::vector<std::pair<QString, TrashRefusal>>& noTrash)
+{
+    QStringList disks;
+    for (const auto& [target, refused] : noTrash) {
+        const QString disk = QDir::toNativeSeparators(QStorageInfo(QFileInfo(target).path()).rootPath());
+        if (!disks.contains(disk))
+            disks.push_back(disk);
+    }
+    const QString text = QStringLiteral("La corbeille n'est pas disponible sur \u00ab ")
+                         + disks.join(QStringLiteral(" \u00bb, \u00ab "))
+                         + QStringLiteral(" \u00bb : les fichiers remplac\u00e9s seront supprim\u00e9s d\u00e9finitivement. Continuer ?");
+    using filbrac::widgets::MsgButton;
+    return filbrac::widgets::messageDlg(QStringLiteral("Confirmer"), text, {MsgButton::Yes, MsgButton::No},
+                                        filbrac::widgets::MsgIcon::Information, MsgButton::No)
+        == MsgButton::Yes;
+}
+
+QString listed(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return QStringLiteral("aucun");
+    QStringList shownPaths;
+    for (const QString& path : paths)
+        shownPaths.push_back(shown(path));
+    return shownPaths.join(QStringLiteral(", "));
+}
+
+// A failure once files are being put in place: the new file kept under its
+// temporary name, and which of the copy's files are in place and which not.
+int reportReplaceFailure(const Failure& failure, const Written& failed, const std::vector<Written>& files)
+{
+    QString text;
+    if (failure.trash.isEmpty())
+        text = QStringLiteral("Impossible de remplacer %1 : %2.").arg(shown(failure.path), reason(failure.error));
+    else
+        text = QStringLiteral("Impossible de remplacer %1 : la corbeille %2 ne peut pas le recevoir (%3). "
+                              "L'ancien fichier reste en place.")
+                   .arg(shown(failure.path), shown(failure.trash), reason(failure.error));
+    text += QStringLiteral(" La nouvelle version est gard\u00e9e sous le nom %1.").arg(shown(QFile::decodeName(failed.temporary)));
+    QStringList done;
+    QStringList notDone;
+    for (const Written& file : files)
+        (file.temporary.isEmpty() ? done : notDone).push_back(file.target);
+    text += QStringLiteral("\nFichiers remplac\u00e9s : %1.\nFichiers non remplac\u00e9s : %2.").arg(listed(done), listed(notDone));
+    showCopyError(text);
+    return CopyFailed;
+}
+
 } // namespace
+
+void setBeforeEachReplace(std::function<void(const QString& target)> hook)
+{
+    beforeEachReplace() = std::move(hook);
+}
 
 int CopiaTodo(const QString& Origen, const QString& Destino)
 {
@@ -259,19 +381,29 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
                                      "lui-m\u00eame ni dans un dossier qu'il contient.")
                           .arg(shown(source), shown(destination)));
 
+    const QString target = QDir::cleanPath(destination + u'/' + name);
+    const std::vector<Step> steps = plan(realSource, target);
+    const QString cannotCopy = QStringLiteral("Impossible de copier");
+    std::vector<std::pair<QString, TrashRefusal>> noTrash;
+    if (std::optional<Failure> failure = checkBeforeWriting(steps, noTrash))
+        return reportFailure(cannotCopy, *failure);
+    std::set<QString> withoutTrash;
+    if (!noTrash.empty()) {
+        if (!acceptLosingReplacedFiles(noTrash))
+            return CopyCancelled;
+        for (const auto& entry : noTrash)
+            withoutTrash.insert(entry.first);
+    }
+
     std::error_code ec;
     std::filesystem::create_directories(QFile::encodeName(destination).toStdString(), ec);
     if (ec)
         return reportFailure(QStringLiteral("Impossible de cr\u00e9er le dossier"), destination, ec.value());
-
-    const QString target = QDir::cleanPath(destination + u'/' + name);
-    const std::vector<Step> steps = plan(realSource, target);
     qint64 total = 0;
     for (const Step& step : steps)
         total += step.size;
     CopyProgress progress(total, target);
     PendingFiles pending;
-    const QString cannotCopy = QStringLiteral("Impossible de copier");
     for (const Step& step : steps) {
         if (step.folder) {
             std::filesystem::create_directories(QFile::encodeName(step.target).toStdString(), ec);
@@ -283,9 +415,14 @@ int CopiaTodo(const QString& Origen, const QString& Destino)
     }
     if (std::optional<Failure> failure = flushToDisk(destination))
         return reportFailure(cannotCopy + QStringLiteral(" vers"), *failure);
-    for (Written& file : pending.files())
-        if (std::optional<Failure> failure = putInPlace(file))
-            return reportFailure(cannotCopy, *failure);
+    for (Written& file : pending.files()) {
+        if (std::optional<Failure> failure = putInPlace(file, withoutTrash)) {
+            const int result = reportReplaceFailure(*failure, file, pending.files());
+            // Kept for the user, who was told where it is.
+            file.temporary.clear();
+            return result;
+        }
+    }
     return CopyDone;
 }
 

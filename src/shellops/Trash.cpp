@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>   // renameat2, RENAME_NOREPLACE
 #include <cstdlib>  // realpath
+#include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -189,9 +191,72 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+// Puts a copy of the regular file `from` at `to`, made exclusively; returns an errno.
+int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return errno;
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        if (!writeAll(out, std::string_view(buffer.data(), std::size_t(got)))) {
+            error = errno;
+            break;
+        }
+    }
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error != 0)
+        ::unlink(to.constData());
+    return error;
+}
+
+// Puts a second name for `from` at `to` (EEXIST when taken), leaving `from`
+// in place: a hard link where the file system allows one, else a copy (a
+// link itself for a symbolic link).
+int linkOrCopy(const QByteArray& from, const QByteArray& to)
+{
+    if (::link(from.constData(), to.constData()) == 0)
+        return 0;
+    if (errno == EEXIST || errno == ENOENT || errno == ENOTDIR || errno == ENOSPC || errno == EDQUOT || errno == EROFS)
+        return errno;
+    // Another mount of the disk, a file system without hard links, or a
+    // file of another user that protected links refuse.
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return errno;
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray target(qsizetype(st.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(from.constData(), target.data(), std::size_t(target.size()));
+        if (length < 0)
+            return errno;
+        target.truncate(length);
+        return ::symlink(target.constData(), to.constData()) == 0 ? 0 : errno;
+    }
+    return copyFile(from, to, st.st_mode);
+}
+
+using Placing = std::function<int(const QByteArray& from, const QByteArray& to)>;
+
 // The entry first, made exclusively so that its name is ours, then the file
-// under the same name; the entry goes again when the move fails.
-std::optional<TrashRefusal> putIn(const TrashFolder& trash, const QByteArray& original)
+// under the same name; the entry goes again when placing the file fails.
+std::optional<TrashRefusal> putIn(const TrashFolder& trash, const QByteArray& original, const Placing& place,
+                                  TrashedCopy* placed = nullptr)
 {
     if (std::optional<TrashRefusal> failed = prepare(trash.root))
         return failed;
@@ -218,9 +283,12 @@ std::optional<TrashRefusal> putIn(const TrashFolder& trash, const QByteArray& or
             ::unlink(infoPath.constData());
             return refusal(infoFolder, error);
         }
-        const int error = moveWithoutReplacing(original, join(filesFolder, candidate));
-        if (error == 0)
+        const int error = place(original, join(filesFolder, candidate));
+        if (error == 0) {
+            if (placed)
+                *placed = {join(filesFolder, candidate), infoPath};
             return std::nullopt;
+        }
         ::unlink(infoPath.constData());
         if (error != EEXIST && error != ENOTEMPTY)
             return refusal(filesFolder, error);
@@ -230,34 +298,136 @@ std::optional<TrashRefusal> putIn(const TrashFolder& trash, const QByteArray& or
 
 } // namespace
 
-std::optional<TrashRefusal> moveToTrash(const QString& path)
+namespace {
+
+QByteArray nearestExisting(QByteArray path)
+{
+    struct stat st {};
+    while (::stat(path.constData(), &st) != 0 && path != "/")
+        path = parentOf(path);
+    return path;
+}
+
+// Whether two paths (or their nearest existing parents) lie on one mount:
+// the kernel's mount id where it gives one, else the mounts' top folders.
+bool sameMount(const QByteArray& a, const QByteArray& b)
+{
+    const QByteArray first = nearestExisting(a);
+    const QByteArray second = nearestExisting(b);
+    struct statx x {};
+    struct statx y {};
+    if (::statx(AT_FDCWD, first.constData(), 0, STATX_MNT_ID, &x) == 0
+        && ::statx(AT_FDCWD, second.constData(), 0, STATX_MNT_ID, &y) == 0 && (x.stx_mask & STATX_MNT_ID)
+        && (y.stx_mask & STATX_MNT_ID))
+        return x.stx_mnt_id == y.stx_mnt_id;
+    return QStorageInfo(QFile::decodeName(first)).rootPath() == QStorageInfo(QFile::decodeName(second)).rootPath();
+}
+
+// Where a file goes: its path with the folder's links resolved, and the
+// trashes to try in turn.
+struct Destination {
+    QByteArray original;
+    std::optional<TrashFolder> home;   // the home trash, when on the file's disk
+    std::optional<TrashFolder> disk;   // that disk's own trash
+    TrashRefusal why;                  // why there is no trash at all
+};
+
+std::optional<Destination> locate(const QString& path, TrashRefusal& refused)
 {
     const QByteArray absolute = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     struct stat file {};
-    if (::lstat(absolute.constData(), &file) != 0)
-        return refusal(absolute, errno);
+    if (::lstat(absolute.constData(), &file) != 0) {
+        refused = refusal(absolute, errno);
+        return std::nullopt;
+    }
     // The folder with its links resolved, so the entry names where the file
     // really was and the disk's top folder is a prefix of it; the last part
     // stays as it is, since a link is trashed itself.
     const std::unique_ptr<char, decltype(&std::free)> folder(::realpath(parentOf(absolute).constData(), nullptr), &std::free);
-    if (!folder)
-        return refusal(parentOf(absolute), errno);
-    const QByteArray original = join(QByteArray(folder.get()), nameOf(absolute));
-
+    if (!folder) {
+        refused = refusal(parentOf(absolute), errno);
+        return std::nullopt;
+    }
+    Destination d;
+    d.original = join(QByteArray(folder.get()), nameOf(absolute));
     const QByteArray home = dataHome();
     dev_t homeDevice{};
-    if (!home.isEmpty() && deviceOf(join(home, "Trash"), homeDevice) && homeDevice == file.st_dev) {
-        const QByteArray homeTrash = join(home, "Trash");
-        std::optional<TrashRefusal> failed = putIn({homeTrash, {}}, original);
+    // The same disk seen through another mount point cannot take a link or
+    // a move into the home trash: that mount's own trash can.
+    if (!home.isEmpty() && deviceOf(join(home, "Trash"), homeDevice) && homeDevice == file.st_dev
+        && sameMount(join(home, "Trash"), parentOf(d.original)))
+        d.home = TrashFolder{join(home, "Trash"), {}};
+    if (!d.home)
+        d.disk = diskTrash(d.original, d.why);
+    return d;
+}
+
+// Whether the trash folder takes new entries now.
+std::optional<TrashRefusal> ready(const TrashFolder& trash)
+{
+    if (std::optional<TrashRefusal> failed = prepare(trash.root))
+        return failed;
+    for (const char* part : {"files", "info"}) {
+        const QByteArray folder = join(trash.root, part);
+        if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return refusal(folder, errno);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TrashRefusal> moveToTrash(const QString& path)
+{
+    TrashRefusal refused;
+    std::optional<Destination> d = locate(path, refused);
+    if (!d)
+        return refused;
+    if (d->home) {
+        std::optional<TrashRefusal> failed = putIn(*d->home, d->original, moveWithoutReplacing);
         // The same disk seen through another mount point cannot take it: that
         // mount's own trash can.
         if (!failed || failed->error != EXDEV)
             return failed;
+        d->disk = diskTrash(d->original, d->why);
     }
-    TrashRefusal why;
-    if (std::optional<TrashFolder> trash = diskTrash(original, why))
-        return putIn(*trash, original);
-    return why;
+    if (d->disk)
+        return putIn(*d->disk, d->original, moveWithoutReplacing);
+    return d->why;
+}
+
+std::optional<TrashRefusal> checkTrash(const QString& path)
+{
+    TrashRefusal refused;
+    const std::optional<Destination> d = locate(path, refused);
+    if (!d)
+        return refused;
+    if (d->home)
+        return ready(*d->home);
+    if (d->disk)
+        return ready(*d->disk);
+    return d->why;
+}
+
+std::variant<TrashedCopy, TrashRefusal> keepInTrash(const QString& path)
+{
+    TrashRefusal refused;
+    const std::optional<Destination> d = locate(path, refused);
+    if (!d)
+        return refused;
+    TrashedCopy placed;
+    const std::optional<TrashFolder> trash = d->home ? d->home : d->disk;
+    if (!trash)
+        return d->why;
+    if (std::optional<TrashRefusal> failed = putIn(*trash, d->original, linkOrCopy, &placed))
+        return *failed;
+    return placed;
+}
+
+void withdrawFromTrash(const TrashedCopy& copy)
+{
+    ::unlink(copy.file.constData());
+    ::unlink(copy.entry.constData());
 }
 
 } // namespace filbrac::shellops

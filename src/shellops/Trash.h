@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace filbrac::shellops {
 
@@ -23,5 +24,23 @@ struct TrashRefusal {
 // free), or why not; on a refusal nothing has moved. A trash folder whose
 // write bits are all off refuses, also for a user whom permissions do not stop.
 std::optional<TrashRefusal> moveToTrash(const QString& path);
+
+// Whether the file at `path` could go to its trash now: the trash it would
+// go to is made ready (its folders made when missing) and must take new
+// entries. Nothing else is written.
+std::optional<TrashRefusal> checkTrash(const QString& path);
+
+// A file's place in a trash: the file under `files/` and its entry under `info/`.
+struct TrashedCopy {
+    QByteArray file;
+    QByteArray entry;
+};
+
+// Puts the file or link at `path` in its trash while it stays where it is: a
+// hard link to it, or a copy of it where no link can be made. Its old place
+// is never empty, so the caller can then rename a new file over it; when that
+// fails, withdrawFromTrash takes the trash's copy back out.
+std::variant<TrashedCopy, TrashRefusal> keepInTrash(const QString& path);
+void withdrawFromTrash(const TrashedCopy& copy);
 
 } // namespace filbrac::shellops

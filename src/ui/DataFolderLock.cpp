@@ -1,5 +1,7 @@
 #include "DataFolderLock.h"
 
+#include "FolderLock.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -11,13 +13,11 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,17 +25,11 @@ namespace filbrac::ui {
 
 namespace {
 
+using filbrac::data::FolderLock;
+
 // How long a later copy waits for a holder that is starting or ending.
 constexpr int answerWaitMs = 5000;
 constexpr int retryPauseMs = 50;
-
-// A folder only this user can enter: the lock and the socket are safe there.
-bool isPrivateFolder(const QByteArray& path)
-{
-    struct stat st{};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & 077) == 0;
-}
 
 // The folder with symbolic links resolved; the part that does not exist yet
 // is kept as written below its nearest existing parent.
@@ -54,49 +48,42 @@ QString canonicalFolder(const QString& folder)
     }
 }
 
-bool fillAddress(sockaddr_un& address, const QByteArray& path)
+// An abstract address: a NUL byte, then the name, counted by the length.
+socklen_t fillAddress(sockaddr_un& address, const QByteArray& name)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    return true;
+    std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+}
+
+// Abstract names are open to every user of the machine: only one of ours counts.
+bool peerIsThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
 // Connecting is the request: the holder shows its window for each connection.
-bool askHolderToShow(const QByteArray& socketPath)
+bool askHolderToShow(const QByteArray& socketName)
 {
     sockaddr_un address;
-    if (!fillAddress(address, socketPath))
-        return false;
+    const socklen_t size = fillAddress(address, socketName);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     int result;
     do
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size);
     while (result != 0 && errno == EINTR);
     // A full backlog is a holder that is alive and has requests waiting.
-    const bool reached = result == 0 || errno == EAGAIN;
+    const bool reached = (result == 0 && peerIsThisUser(fd)) || (result != 0 && errno == EAGAIN);
     ::close(fd);
     return reached;
 }
 
 } // namespace
-
-QString userRuntimeFolder()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && isPrivateFolder(runtime))
-        return QString::fromLocal8Bit(runtime);
-    // Without one, a private folder of our own under the temporary folder.
-    const QByteArray fallback =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/filbrac-runtime-") + QString::number(::geteuid()));
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    return isPrivateFolder(fallback) ? QFile::decodeName(fallback) : QString();
-}
 
 QString lockNameFor(const QString& dataFolder)
 {
@@ -104,11 +91,16 @@ QString lockNameFor(const QString& dataFolder)
     return QStringLiteral("filbrac-") + QString::fromLatin1(digest.toHex().left(16));
 }
 
+QByteArray showSocketNameFor(const QString& dataFolder)
+{
+    return "filbrac-" + QByteArray::number(::geteuid()) + '-' + lockNameFor(dataFolder).mid(8).toLatin1();
+}
+
 struct DataFolderLock::Impl {
     State state = State::Unavailable;
-    int lockFd = -1;
+    std::unique_ptr<FolderLock> lock;
     int listenFd = -1;
-    QByteArray socketPath;
+    QByteArray socketName;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> show;
     bool showWaiting = false;
@@ -116,15 +108,13 @@ struct DataFolderLock::Impl {
     void listen()
     {
         sockaddr_un address;
-        if (!fillAddress(address, socketPath))
-            return;
-        // Left by a copy that crashed: the lock says no one else uses it.
-        ::unlink(socketPath.constData());
+        const socklen_t size = fillAddress(address, socketName);
         listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd < 0)
             return;
-        if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listenFd, 16) != 0) {
+        // A name taken by another user only costs the later copies their
+        // request: they still find the lock held and end.
+        if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(listenFd, 16) != 0) {
             ::close(listenFd);
             listenFd = -1;
             return;
@@ -138,8 +128,8 @@ struct DataFolderLock::Impl {
         bool any = false;
         for (int client; (client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0 || errno == EINTR;) {
             if (client >= 0) {
+                any = any || peerIsThisUser(client);
                 ::close(client);
-                any = true;
             }
         }
         if (!any)
@@ -151,49 +141,41 @@ struct DataFolderLock::Impl {
     }
 };
 
-DataFolderLock::DataFolderLock(const QString& dataFolder, const QString& runtimeFolder)
+DataFolderLock::DataFolderLock(const QString& dataFolder)
     : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
-    if (runtimeFolder.isEmpty())
-        return;
-    const QString base = runtimeFolder + u'/' + lockNameFor(dataFolder);
-    d.socketPath = QFile::encodeName(base + QStringLiteral(".socket"));
-    d.lockFd = ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (d.lockFd < 0)
-        return;
+    d.socketName = showSocketNameFor(dataFolder);
+    d.lock = std::make_unique<FolderLock>(QFile::encodeName(dataFolder).toStdString(), FolderLock::Mode::Exclusive);
     // The kernel drops a lock with its process, so a crashed copy's lock is free.
     const QDeadlineTimer deadline(answerWaitMs);
-    for (;;) {
-        if (::flock(d.lockFd, LOCK_EX | LOCK_NB) == 0) {
+    for (FolderLock::State state = d.lock->state();; state = d.lock->retry()) {
+        if (state == FolderLock::State::Held) {
             d.state = State::Held;
             d.listen();
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        // A holder that never answers still runs on the folder.
-        if (askHolderToShow(d.socketPath) || deadline.hasExpired()) {
+        if (state == FolderLock::State::Unlockable) {
+            std::fprintf(stderr, "%s\n", d.lock->unlockableWarning().c_str());
+            d.lock.reset();
+            return;
+        }
+        // A holder that never answers (or the data-file tool) still has the folder.
+        if (askHolderToShow(d.socketName) || deadline.hasExpired()) {
             d.state = State::HeldElsewhere;
-            break;
+            d.lock.reset();
+            return;
         }
         QThread::msleep(retryPauseMs);
     }
-    ::close(d.lockFd);
-    d.lockFd = -1;
 }
 
 DataFolderLock::~DataFolderLock()
 {
     Impl& d = *m_impl;
     d.notifier.reset();
-    if (d.listenFd >= 0) {
+    if (d.listenFd >= 0)
         ::close(d.listenFd);
-        ::unlink(d.socketPath.constData());
-    }
-    if (d.lockFd >= 0)
-        ::close(d.lockFd);
 }
 
 DataFolderLock::State DataFolderLock::state() const

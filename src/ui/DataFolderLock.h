@@ -1,13 +1,16 @@
 #pragma once
 // One running copy of the program per data folder. The first copy started on
-// a folder holds a kernel lock on a file in the user's runtime folder, named
-// from a hash of the data folder's canonical path, and listens on a local
-// socket beside it. A later copy on the same folder finds the lock held,
-// connects to that socket, which asks the first copy to bring its window to
-// the front, and ends. The lock goes with the process that holds it, so one
-// left by a copy that crashed is simply taken; other data folders have other
-// names and run side by side. Nothing is kept in the data folder, which
-// backups copy.
+// a folder holds the kernel lock on the folder itself (FolderLock.h), which
+// the data-file tool meets as well, and listens on an abstract local socket
+// named from the user and a hash of the folder's canonical path. A later
+// copy on the same folder finds the lock held, connects to that socket, which
+// asks the first copy to bring its window to the front, and ends. Each side
+// checks that the other runs as the same user. Neither the lock nor the
+// socket depends on an environment variable or on a folder that another
+// user could make first, and an abstract name has no path length to exceed.
+// The lock goes with the process that holds it, so one left by a copy that
+// crashed is simply taken; other data folders have other locks and run side
+// by side. Nothing is written into the data folder, which backups copy.
 #include <QString>
 
 #include <functional>
@@ -17,27 +20,27 @@ class QWidget;
 
 namespace filbrac::ui {
 
-// The user's runtime folder ($XDG_RUNTIME_DIR, else a private folder that Qt
-// makes under the temporary folder); empty when there is none to use.
-QString userRuntimeFolder();
-
-// The name shared by a data folder's lock and socket: "filbrac-" and 16 hex
-// digits of a hash of the folder's canonical path (of its nearest existing
-// parent, with the rest appended, when the folder does not exist yet).
+// The name shared by a data folder's copies: "filbrac-" and 16 hex digits of
+// a hash of the folder's canonical path (of its nearest existing parent, with
+// the rest appended, when the folder does not exist yet).
 QString lockNameFor(const QString& dataFolder);
+
+// The abstract socket's name (without its leading NUL byte): "filbrac-UID-"
+// and the hash of lockNameFor.
+QByteArray showSocketNameFor(const QString& dataFolder);
 
 class DataFolderLock {
 public:
     enum class State {
         Held,          // this copy runs on the folder
         HeldElsewhere, // another running copy has it (and was asked to show itself)
-        Unavailable,   // no runtime folder or no lock file: the program runs unguarded
+        Unavailable,   // the folder cannot be locked: the program runs unguarded, with a warning
     };
 
     // Takes the lock for `dataFolder`, or asks the copy that holds it to show
     // itself. A holder still starting (or ending) gets a few seconds to answer.
-    explicit DataFolderLock(const QString& dataFolder, const QString& runtimeFolder = userRuntimeFolder());
-    // Releases the lock and removes the socket.
+    explicit DataFolderLock(const QString& dataFolder);
+    // Releases the lock and stops listening.
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;

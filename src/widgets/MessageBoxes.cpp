@@ -123,7 +123,17 @@ MsgButton messageDlg(const QString& title, const QString& text, const std::vecto
     for (const auto& entry : buttonOrder)
         if (has(buttons, entry.first))
             ordered.push_back(entry.first);
-    const MessageBoxRequest request{title, text, ordered, defaultFor(ordered), icon};
+    return messageDlg(title, text, ordered, icon, defaultFor(ordered));
+}
+
+MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons, MsgIcon icon,
+                     MsgButton defaultButton)
+{
+    std::vector<MsgButton> ordered;
+    for (const auto& entry : buttonOrder)
+        if (has(buttons, entry.first))
+            ordered.push_back(entry.first);
+    const MessageBoxRequest request{title, text, ordered, has(ordered, defaultButton) ? defaultButton : defaultFor(ordered), icon};
     if (const MessageBoxResponder& answer = responder())
         return answer(request);
     return showBox(request);

@@ -25,6 +25,10 @@ struct MessageBoxRequest {
 // button; Esc and the close box give Cancel (or No when there is no Cancel button).
 MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons,
                      MsgIcon icon = MsgIcon::Information);
+// The same with another default button, for a question whose safe answer is
+// not the first one ("&Non" before a loss).
+MsgButton messageDlg(const QString& title, const QString& text, const std::vector<MsgButton>& buttons, MsgIcon icon,
+                     MsgButton defaultButton);
 
 // "Confirmer" with "&Oui" (default) and "&Non": true only for "&Oui".
 bool confirm(const QString& text);

@@ -80,6 +80,7 @@ protected:
         filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
             boxes.push_back(request.title + u'|' + request.text);
             icons.push_back(request.icon);
+            defaults.push_back(request.defaultButton);
             return answer;
         });
     }
@@ -109,6 +110,7 @@ protected:
     std::vector<QString> errors;
     std::vector<QString> boxes;
     std::vector<filbrac::widgets::MsgIcon> icons;
+    std::vector<filbrac::widgets::MsgButton> defaults;
     filbrac::widgets::MsgButton answer = filbrac::widgets::MsgButton::Yes;
 };
 

@@ -8,15 +8,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
 
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace filbrac::shellops;
+using filbrac::widgets::MsgButton;
 using filbrac::widgets::MsgIcon;
 using shelltest::readFile;
 using shelltest::tree;
@@ -53,6 +56,9 @@ protected:
         ASSERT_TRUE(match.hasMatch()) << entry.toStdString();
         EXPECT_EQ(match.captured(1).toLatin1(), encodedPath);
     }
+
+    void expectEachAnswer(const QString& destination, const QString& disk, const std::function<void()>& spoil,
+                          const QString& trash);
 
     QByteArray encodedBackupPath(const QString& name) const
     {
@@ -130,14 +136,61 @@ TEST_F(CopyTrashTest, ReplacedFilesGoToTheHomeTrashMadeWhenMissing)
     EXPECT_TRUE(tree(path("elsewhere")).empty());
 }
 
-TEST_F(CopyTrashTest, AFileNoTrashTakesStopsTheCopyAndStaysInPlace)
+// The question asked once before anything is written when no trash takes
+// the files a copy would replace, and what each answer leaves.
+void CopyTrashTest::expectEachAnswer(const QString& destination, const QString& disk, const std::function<void()>& spoil,
+                                     const QString& trash)
+{
+    struct Answer {
+        MsgButton button;
+        int result;
+    };
+    for (const Answer& a : {Answer{MsgButton::No, CopyCancelled}, Answer{MsgButton::Cancel, CopyCancelled},
+                            Answer{MsgButton::Yes, CopyDone}}) {
+        SCOPED_TRACE(int(a.button));
+        boxes.clear();
+        defaults.clear();
+        answer = a.button;
+        QDir(destination).removeRecursively();
+        spoil();
+        writeFile(destination + QStringLiteral("/Data/Categories.xml"), "old categories");
+        writeFile(destination + QStringLiteral("/Data/Produits.xml"), "old products");
+        writeFile(path("prog/Data/Categories.xml"), "new categories");
+        writeFile(path("prog/Data/Produits.xml"), "new products");
+        writeFile(path("prog/Data/Courses.xml"), "new list");
+
+        EXPECT_EQ(CopiaTodo(path("prog/Data"), destination), a.result);
+
+        ASSERT_EQ(boxes.size(), 1u) << "one question for the two replaced files";
+        EXPECT_EQ(boxes[0], QStringLiteral("Confirmer|La corbeille n'est pas disponible sur \u00ab ") + disk
+                                + QStringLiteral(" \u00bb : les fichiers remplac\u00e9s seront supprim\u00e9s "
+                                                 "d\u00e9finitivement. Continuer ?"));
+        EXPECT_EQ(defaults, std::vector<MsgButton>{MsgButton::No});
+        const std::map<QString, QByteArray> untouched{
+            {"/Data", "/"},
+            {"/Data/Categories.xml", "old categories"},
+            {"/Data/Produits.xml", "old products"},
+        };
+        const std::map<QString, QByteArray> copied{
+            {"/Data", "/"},
+            {"/Data/Categories.xml", "new categories"},
+            {"/Data/Courses.xml", "new list"},
+            {"/Data/Produits.xml", "new products"},
+        };
+        // Nothing written before the answer, no temporary file left after it.
+        EXPECT_EQ(tree(destination), a.result == CopyDone ? copied : untouched);
+        if (QFileInfo(trash + QStringLiteral("/files")).isDir()) {
+            EXPECT_TRUE(QDir(trash + QStringLiteral("/files")).isEmpty());
+        }
+    }
+}
+
+TEST_F(CopyTrashTest, FilesNoTrashTakesAreLostOnlyAfterAYes)
 {
     const QString trash = path("home/.local/share/Trash");
     struct Case {
         const char* what;
         std::function<void()> spoil;
-        QString refusing;   // the trash folder named in the box
-        QString reason;
     };
     const Case cases[] = {
         {"a read-only trash",
@@ -145,41 +198,111 @@ TEST_F(CopyTrashTest, AFileNoTrashTakesStopsTheCopyAndStaysInPlace)
              QDir().mkpath(trash + QStringLiteral("/files"));
              QDir().mkpath(trash + QStringLiteral("/info"));
              QFile::setPermissions(trash + QStringLiteral("/files"), QFile::ReadOwner | QFile::ExeOwner);
-         },
-         trash + QStringLiteral("/files"), refused},
-        {"a file where the trash should be", [&] { writeFile(trash, "not a folder"); }, trash + QStringLiteral("/files"),
-         QStringLiteral("Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable")},
+         }},
+        {"a file where the trash should be", [&] { writeFile(trash, "not a folder"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        boxes.clear();
-        icons.clear();
-        QDir(path("home/.local/share")).removeRecursively();
-        QDir().mkpath(path("home/.local/share"));
-        c.spoil();
-        writeFile(path("backup/Data/Produits.xml"), "old products");
-
-        EXPECT_EQ(replace(QStringLiteral("Categories.xml"), "old categories", "new categories"), CopyFailed);
-
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de remplacer \u00ab ") + path("backup/Data/Categories.xml")
-                                + QStringLiteral(" \u00bb : la corbeille \u00ab ") + c.refusing
-                                + QStringLiteral(" \u00bb ne peut pas le recevoir (") + c.reason
-                                + QStringLiteral("). L'ancien fichier reste en place et la copie s'arr\u00eate l\u00e0."));
-        EXPECT_EQ(icons, std::vector<MsgIcon>{MsgIcon::Error});
-        // Nothing replaced, no temporary file left, no entry half made.
-        const std::map<QString, QByteArray> expected{
-            {"/Data", "/"},
-            {"/Data/Categories.xml", "old categories"},
-            {"/Data/Produits.xml", "old products"},
+        auto spoil = [&] {
+            QFile::setPermissions(trash + QStringLiteral("/files"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::remove(trash);
+            QDir(path("home/.local/share")).removeRecursively();
+            QDir().mkpath(path("home/.local/share"));
+            c.spoil();
         };
-        EXPECT_EQ(tree(path("backup")), expected);
-        if (QFileInfo(trash).isDir()) {
-            EXPECT_TRUE(QDir(trash + QStringLiteral("/info")).isEmpty());
-        }
+        expectEachAnswer(path("backup"), QStorageInfo(scratch.path()).rootPath(), spoil, trash);
         QFile::setPermissions(trash + QStringLiteral("/files"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     EXPECT_TRUE(tree(path("elsewhere")).empty());
+}
+
+// A disk whose top the user cannot make a trash in and that has no shared
+// trash, as a network share or a separate disk may be.
+TEST_F(CopyTrashTest, ADiskWithoutATrashAsksOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a scratch file system needs root";
+    const QString mountPoint = path("mnt");
+    ScratchMount mounted(QStringLiteral("tmpfs"), mountPoint, "tmpfs", 0);
+    if (mounted.error() != 0)
+        GTEST_SKIP() << "cannot mount a scratch file system here: " << std::strerror(mounted.error());
+    // Root writes everywhere: what stands in the way is a file where its trash would go.
+    const QString ownTrash = mountPoint + QStringLiteral("/.Trash-") + QString::number(::getuid());
+    expectEachAnswer(mountPoint + QStringLiteral("/backup"), mountPoint,
+                     [&] {
+                         QFile::remove(ownTrash);
+                         writeFile(ownTrash, "not a folder");
+                     },
+                     ownTrash);
+    EXPECT_FALSE(QFileInfo::exists(path("home/.local/share/Trash/files/Categories.xml")));
+}
+
+// A file that cannot be renamed into place once its old version is in the
+// trash: the target keeps its old content, the trash gives its copy back, the
+// new version stays under its temporary name, and the box says what is where.
+TEST_F(CopyTrashTest, ARenameFailureAfterTrashingKeepsEverything)
+{
+    // As root, whom permissions do not stop, the copy's file accesses run as nobody.
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody) {
+        ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+        for (const char* folder : {"backup/Data", "home/.local/share"})
+            QDir().mkpath(path(QString::fromUtf8(folder)));
+        for (const char* folder : {"backup", "backup/Data", "home", "home/.local", "home/.local/share"})
+            ASSERT_EQ(::chown(QFile::encodeName(path(QString::fromUtf8(folder))).constData(), 65534, 65534), 0);
+    }
+    for (const char* name : {"Categories.xml", "Courses.xml", "Produits.xml"}) {
+        writeFile(path("backup/Data/") + QString::fromUtf8(name), "old");
+        writeFile(path("prog/Data/") + QString::fromUtf8(name), "new");
+        if (asNobody) {
+            ASSERT_EQ(::chown(QFile::encodeName(path("backup/Data/") + QString::fromUtf8(name)).constData(), 65534, 65534), 0);
+        }
+    }
+    const QString data = path("backup/Data");
+    setBeforeEachReplace([&](const QString& target) {
+        // The last of the three, so that no other temporary file waits in the read-only folder.
+        if (target.endsWith(QStringLiteral("Produits.xml")))
+            ::chmod(QFile::encodeName(data).constData(), 0555);
+    });
+    if (asNobody) {
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+    }
+    const int result = CopiaTodo(path("prog/Data"), path("backup"));
+    if (asNobody) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    setBeforeEachReplace(nullptr);
+    ::chmod(QFile::encodeName(data).constData(), 0755);
+
+    EXPECT_EQ(result, CopyFailed);
+    std::map<QString, QByteArray> inData = tree(data);
+    QString temporary;
+    for (const auto& [name, bytes] : inData)
+        if (name.startsWith(QStringLiteral("/.Produits.xml.")))
+            temporary = data + name;
+    ASSERT_FALSE(temporary.isEmpty()) << "the new version is kept";
+    const std::map<QString, QByteArray> expected{
+        {"/Categories.xml", "new"},
+        {"/Courses.xml", "new"},
+        {"/Produits.xml", "old"},
+        {temporary.mid(data.size()), "new"},
+    };
+    EXPECT_EQ(inData, expected);
+    EXPECT_EQ(readFile(trashed(QStringLiteral("Categories.xml"))), "old");
+    EXPECT_EQ(readFile(trashed(QStringLiteral("Courses.xml"))), "old");
+    EXPECT_FALSE(QFileInfo::exists(trashed(QStringLiteral("Produits.xml")))) << "the trash gives its copy back";
+    EXPECT_EQ(QDir(path("home/.local/share/Trash/info")).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Categories.xml.trashinfo"), QStringLiteral("Courses.xml.trashinfo")}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de remplacer \u00ab ") + data
+                            + QStringLiteral("/Produits.xml \u00bb : ") + refused
+                            + QStringLiteral(". La nouvelle version est gard\u00e9e sous le nom \u00ab ") + temporary
+                            + QStringLiteral(" \u00bb.\nFichiers remplac\u00e9s : \u00ab ") + data
+                            + QStringLiteral("/Categories.xml \u00bb, \u00ab ") + data
+                            + QStringLiteral("/Courses.xml \u00bb.\nFichiers non remplac\u00e9s : \u00ab ") + data
+                            + QStringLiteral("/Produits.xml \u00bb."));
 }
 
 TEST_F(CopyTrashTest, AFileOnAnotherMountGoesToThatDisksTrash)
@@ -225,8 +348,9 @@ TEST_F(CopyTrashTest, AFileOnAnotherMountGoesToThatDisksTrash)
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
 
-// A user who cannot write the home folder: the home trash cannot be made. As
-// root, which writes everywhere, the case runs again as the user nobody.
+// A user who cannot write the home folder: the home trash cannot be made, and
+// the copy asks before losing the file. As root, which writes everywhere, the
+// case runs again as the user nobody.
 TEST_F(CopyTrashTest, AHomeTheUserCannotWriteKeepsTheOldFile)
 {
     if (::geteuid() == 0) {
@@ -255,12 +379,13 @@ TEST_F(CopyTrashTest, AHomeTheUserCannotWriteKeepsTheOldFile)
     qputenv("HOME", home.toUtf8());
     qunsetenv("XDG_DATA_HOME");
 
-    EXPECT_EQ(replace(QStringLiteral("Courses.xml"), "old list", "new list"), CopyFailed);
+    answer = MsgButton::No;
+    EXPECT_EQ(replace(QStringLiteral("Courses.xml"), "old list", "new list"), CopyCancelled);
 
     EXPECT_EQ(readFile(path("backup/Data/Courses.xml")), "old list");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\u00ab ") + home + QStringLiteral("/.local \u00bb ne peut pas le recevoir (")
-                                  + refused + u')'))
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Confirmer|La corbeille n'est pas disponible sur \u00ab ")
+                                    + QStorageInfo(path("backup")).rootPath() + QStringLiteral(" \u00bb")))
         << boxes[0].toStdString();
     QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

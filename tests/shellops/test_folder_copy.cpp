@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 using namespace filbrac::shellops;
 using filbrac::widgets::MsgIcon;
 using shelltest::readFile;
@@ -78,6 +81,14 @@ TEST_F(FolderCopyTest, SpellingsOfTheSamePathsGiveTheSameCopy)
     ASSERT_TRUE(QFile::link(path("prog/Data"), path("alias")));
     EXPECT_EQ(CopiaTodo(path("alias"), path("f")), CopyDone);
     EXPECT_EQ(readFile(path("f/alias/Produits.xml")), "new products");
+    // A target folder that is a link (a data folder linked into a synced folder) is merged into.
+    writeFile(path("synced/Data/Courses.xml"), "old list");
+    ASSERT_TRUE(QDir().mkpath(path("g")));
+    ASSERT_TRUE(QFile::link(path("synced/Data"), path("g/Data")));
+    EXPECT_EQ(CopiaTodo(path("prog/Data"), path("g")), CopyDone);
+    EXPECT_EQ(readFile(path("synced/Data/Produits.xml")), "new products");
+    EXPECT_EQ(readFile(path("synced/Data/Courses.xml")), "old list");
+    EXPECT_TRUE(QFileInfo(path("g/Data")).isSymLink());
     // A relative path is read from the current folder.
     QDir::setCurrent(path("prog"));
     EXPECT_EQ(CopiaTodo(QStringLiteral("Data"), QStringLiteral("../e")), CopyDone);
@@ -115,23 +126,62 @@ TEST_F(FolderCopyTest, RefusesBeforeTouchingAnything)
     }
 }
 
-TEST_F(FolderCopyTest, StopsAtAFileItCannotWriteAndLeavesTheRestAsItWas)
+// The whole copy is checked before anything is written: a problem with its
+// last file leaves even the first one, and the folders to make, untouched.
+TEST_F(FolderCopyTest, ChecksTheWholeCopyBeforeWritingAnything)
 {
-    QDir().mkpath(path("backup/Data/Categories.xml"));   // a folder where a file must go
-    writeFile(path("backup/Data/Produits.xml"), "old products");
-
-    EXPECT_EQ(CopiaTodo(path("prog/Data"), path("backup")), CopyFailed);
-
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de copier \u00ab ") + path("backup/Data/Categories.xml")
-                            + QStringLiteral(" \u00bb : Acc\u00e8s refus\u00e9."));
-    EXPECT_EQ(icons, std::vector<MsgIcon>{MsgIcon::Error});
-    const std::map<QString, QByteArray> expected{
-        {"/Data", "/"},
-        {"/Data/Categories.xml", "/"},
-        {"/Data/Produits.xml", "old products"},   // not reached
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        QString failing;
+        QString reason = QStringLiteral("Acc\u00e8s refus\u00e9");
     };
-    EXPECT_EQ(tree(path("backup")), expected);   // the temporary copy is gone
+    const Case cases[] = {
+        {"a folder where a file must go", [&] { QDir().mkpath(path("backup/Data/more/notes.txt")); },
+         path("backup/Data/more/notes.txt")},
+        {"a file where a folder must go", [&] { writeFile(path("backup/Data/more"), "a file"); }, path("backup/Data/more"),
+         QStringLiteral("Le chemin d'acc\u00e8s sp\u00e9cifi\u00e9 est introuvable")},
+        {"a source that cannot be read",
+         [&] { QFile::setPermissions(path("prog/Data/more/notes.txt"), QFile::WriteOwner); },
+         path("prog/Data/more/notes.txt")},
+        {"a target folder that cannot be written",
+         [&] {
+             QDir().mkpath(path("backup/Data/more"));
+             QFile::setPermissions(path("backup/Data/more"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+         },
+         path("backup/Data/more")},
+    };
+    // Root, whom permissions do not stop, checks the folders as the user nobody.
+    const bool asNobody = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        QDir(path("backup")).removeRecursively();
+        writeFile(path("backup/Data/Categories.xml"), "old categories");
+        QFile::setPermissions(path("prog/Data/more/notes.txt"), QFile::ReadOwner | QFile::WriteOwner);
+        c.spoil();
+        const std::map<QString, QByteArray> before = tree(path("backup"));
+        if (asNobody) {
+            ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+            for (QDirIterator it(scratch.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+                 it.hasNext();)
+                ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+        const int result = CopiaTodo(path("prog/Data"), path("backup"));
+        if (asNobody) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        QFile::setPermissions(path("backup/Data/more"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        EXPECT_EQ(result, CopyFailed);
+        ASSERT_EQ(boxes.size(), 1u) << "no question about the trash first";
+        EXPECT_EQ(boxes[0], copyErrorTitle + QStringLiteral("|Impossible de copier \u00ab ") + c.failing
+                                + QStringLiteral(" \u00bb : ") + c.reason + u'.');
+        EXPECT_EQ(tree(path("backup")), before);
+    }
 }
 
 TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)

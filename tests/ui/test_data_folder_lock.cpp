@@ -1,6 +1,6 @@
 // One running copy per data folder: the lock's name, a second copy on the
-// same folder and on another, a lock left by a copy that crashed, and the
-// program itself started twice.
+// same folder and on another, whatever the environment of each start, the
+// data-file tool beside a running copy, and the program itself started twice.
 #include "DataFolderLock.h"
 
 #include <QApplication>
@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -25,6 +27,7 @@
 
 using filbrac::ui::DataFolderLock;
 using filbrac::ui::lockNameFor;
+using filbrac::ui::showSocketNameFor;
 using State = DataFolderLock::State;
 
 namespace {
@@ -53,6 +56,25 @@ private:
     bool m_had;
 };
 
+// Whether something listens on the abstract socket `name` (tries times, 50 ms apart).
+bool accepting(const QByteArray& name, int tries = 1200)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    for (int i = 0; i < tries; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0;
+        ::close(fd);
+        if (connected)
+            return true;
+        if (i + 1 < tries)
+            QTest::qWait(50);
+    }
+    return false;
+}
+
 class LockTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +87,6 @@ protected:
     }
     QString runtime() const { return root.path() + QStringLiteral("/run"); }
     QString path(const char* relative) const { return root.path() + u'/' + QString::fromUtf8(relative); }
-    QString socketOf(const QString& dataFolder) const { return runtime() + u'/' + lockNameFor(dataFolder) + QStringLiteral(".socket"); }
 
     QTemporaryDir root;
 };
@@ -83,85 +104,215 @@ TEST_F(LockTest, TheNameFollowsTheCanonicalFolder)
     EXPECT_NE(lockNameFor(path("B/Data")), name);
     // A folder not laid yet is named as it will be once it exists.
     EXPECT_EQ(lockNameFor(path("link/New/Data")), lockNameFor(path("A/New/Data")));
+    // The socket's name holds the user, so that users sharing a folder do not meet there.
+    EXPECT_EQ(showSocketNameFor(path("A/Data")),
+              "filbrac-" + QByteArray::number(::geteuid()) + '-' + name.mid(8).toLatin1());
 }
 
 TEST_F(LockTest, ASecondLockOnTheFolderAsksTheHolderToShowAnotherFolderIsFree)
 {
     int shown = 0;
-    DataFolderLock first(path("A/Data"), runtime());
+    DataFolderLock first(path("A/Data"));
     ASSERT_EQ(first.state(), State::Held);
     first.onShowRequested([&] { ++shown; });
 
     {
-        DataFolderLock second(path("A/Data"), runtime());
+        DataFolderLock second(path("A/Data"));
         EXPECT_EQ(second.state(), State::HeldElsewhere);
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 20000)) << shown;
     EXPECT_EQ(first.state(), State::Held) << "the second one's end leaves the first's lock alone";
-    EXPECT_EQ(DataFolderLock(path("A/Data"), runtime()).state(), State::HeldElsewhere);
+    ASSERT_TRUE(QFile::link(path("A/Data"), path("B/Link")));
+    EXPECT_EQ(DataFolderLock(path("B/Link")).state(), State::HeldElsewhere) << "a link leads to the same lock";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 2; }, 20000)) << shown;
 
-    DataFolderLock other(path("B/Data"), runtime());
+    DataFolderLock other(path("B/Data"));
     EXPECT_EQ(other.state(), State::Held);
 }
 
 TEST_F(LockTest, ARequestBeforeTheWindowExistsIsKeptUntilItCanBeShown)
 {
-    DataFolderLock first(path("A/Data"), runtime());
-    ASSERT_EQ(DataFolderLock(path("A/Data"), runtime()).state(), State::HeldElsewhere);
+    DataFolderLock first(path("A/Data"));
+    ASSERT_EQ(DataFolderLock(path("A/Data")).state(), State::HeldElsewhere);
     QTest::qWait(50);   // the event loop takes the request before anyone can show
     int shown = 0;
     first.onShowRequested([&] { ++shown; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 20000)) << shown;
 }
 
-TEST_F(LockTest, TheLockAndSocketLeftByACopyThatCrashedAreTakenOver)
+TEST_F(LockTest, TheLockEndsWithItsHolder)
 {
-    const QString base = runtime() + u'/' + lockNameFor(path("A/Data"));
-    // A lock file nobody holds, and a socket nobody listens on any more.
-    QFile lockFile(base + QStringLiteral(".lock"));
-    ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
-    lockFile.close();
     {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray socketPath = QFile::encodeName(base + QStringLiteral(".socket"));
-        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
+        DataFolderLock first(path("A/Data"));
+        ASSERT_EQ(first.state(), State::Held);
+        ASSERT_TRUE(accepting(showSocketNameFor(path("A/Data")), 1));
     }
-
-    DataFolderLock taken(path("A/Data"), runtime());
-    ASSERT_EQ(taken.state(), State::Held);
-    int shown = 0;
-    taken.onShowRequested([&] { ++shown; });
-    EXPECT_EQ(DataFolderLock(path("A/Data"), runtime()).state(), State::HeldElsewhere);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 20000)) << shown;
+    EXPECT_FALSE(accepting(showSocketNameFor(path("A/Data")), 1)) << "an abstract socket leaves no file behind";
+    EXPECT_EQ(DataFolderLock(path("A/Data")).state(), State::Held);
 }
 
-TEST_F(LockTest, TheRuntimeFolderIsPrivateOrNone)
+namespace {
+
+// The environment of one start: XDG_RUNTIME_DIR (nullopt: unset) and TMPDIR.
+struct StartEnvironment {
+    std::optional<QString> runtime;
+    QString tmp;
+};
+
+// Two starts whose environments differ in every way the lock once depended on.
+struct EnvironmentCase {
+    const char* what;
+    StartEnvironment first;
+    StartEnvironment second;
+};
+
+} // namespace
+
+class EnvironmentTest : public LockTest {
+protected:
+    void SetUp() override
+    {
+        LockTest::SetUp();
+        for (const char* folder : {"run2", "tmp", "shared-tmp"})
+            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromUtf8(folder)));
+        ASSERT_EQ(::chmod(QFile::encodeName(path("run2")).constData(), 0700), 0);
+        // A fallback folder another local user made first, open to its maker only.
+        const QString taken = path("shared-tmp") + QStringLiteral("/filbrac-runtime-") + QString::number(::geteuid());
+        ASSERT_TRUE(QDir().mkpath(taken));
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0700), 0);
+        // A runtime path of 100 bytes, beyond what a socket path can hold.
+        longRuntime = root.path() + u'/';
+        longRuntime += QString(100 - longRuntime.size(), u'r');
+        ASSERT_EQ(QFile::encodeName(longRuntime).size(), 100);
+        ASSERT_TRUE(QDir().mkpath(longRuntime));
+        ASSERT_EQ(::chmod(QFile::encodeName(longRuntime).constData(), 0700), 0);
+    }
+
+    std::vector<EnvironmentCase> cases() const
+    {
+        const StartEnvironment plain{runtime(), path("tmp")};
+        const StartEnvironment noRuntime{std::nullopt, path("tmp")};
+        return {
+            {"a runtime folder, then none", plain, noRuntime},
+            {"none, then a runtime folder", noRuntime, plain},
+            {"two different runtime folders", plain, {path("run2"), path("tmp")}},
+            {"a fallback folder made first by another user", {std::nullopt, path("shared-tmp")}, {std::nullopt, path("shared-tmp")}},
+            {"a 100-byte runtime path", {longRuntime, path("tmp")}, noRuntime},
+        };
+    }
+
+    QString longRuntime;
+};
+
+TEST_F(EnvironmentTest, TheEnvironmentOfEachStartChangesNothing)
 {
-    {
-        ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-        EXPECT_EQ(filbrac::ui::userRuntimeFolder(), runtime());
+    for (const EnvironmentCase& c : cases()) {
+        SCOPED_TRACE(c.what);
+        auto in = [](const StartEnvironment& e) {
+            return std::pair{std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", e.runtime ? std::optional(QFile::encodeName(*e.runtime)) : std::nullopt),
+                             std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(e.tmp))};
+        };
+        int shown = 0;
+        auto firstEnv = in(c.first);
+        DataFolderLock first(path("A/Data"));
+        ASSERT_EQ(first.state(), State::Held);
+        first.onShowRequested([&] { ++shown; });
+        firstEnv = {};
+        {
+            const auto secondEnv = in(c.second);
+            EXPECT_EQ(DataFolderLock(path("A/Data")).state(), State::HeldElsewhere);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 20000)) << shown;
     }
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("tmp")));
-    ScopedEnv tmp("TMPDIR", QFile::encodeName(path("tmp")));
-    const QString fallback = path("tmp") + QStringLiteral("/filbrac-runtime-") + QString::number(::geteuid());
+}
+
+// The data-file tool writes into a folder only when no running copy holds it.
+TEST_F(LockTest, TheToolRefusesAFolderTheProgramHolds)
+{
+    const QString original = QStringLiteral(FILBRAC_TEST_DATA "/Data/Categories.xml");
+    ASSERT_TRUE(QFile::copy(original, path("A/Data/Categories.xml")));
+    ASSERT_TRUE(QFile::link(path("A/Data"), path("link")));
     {
-        ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
-        EXPECT_EQ(filbrac::ui::userRuntimeFolder(), fallback);
-        EXPECT_FALSE(QFileInfo(fallback).permissions().testAnyFlags(QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                                    | QFile::ExeOther));
+        QFile csv(path("new.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("Categories\nNouvelle\n");
     }
+    const QByteArray before = [&] {
+        QFile f(path("A/Data/Categories.xml"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    auto runTool = [](const QStringList& arguments, QByteArray* errors = nullptr) {
+        QProcess tool;
+        tool.start(QStringLiteral(FILBRAC_DATA_TOOL), arguments);
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        if (errors)
+            *errors = tool.readAllStandardError();
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    };
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString written;
+    };
+    const Case cases[] = {
+        {"resave over a data file", {"resave", "tcategories", original, path("A/Data/Categories.xml")}, path("A/Data/Categories.xml")},
+        {"resave through a link", {"resave", "tcategories", original, path("link/Categories.xml")}, path("A/Data/Categories.xml")},
+        {"import into a data file", {"import-csv", "tcategories", path("new.csv"), path("A/Data/Categories.xml")}, path("A/Data/Categories.xml")},
+        {"import into a new file", {"import-csv", "tcategories", path("new.csv"), path("A/Data/New.xml")}, path("A/Data/New.xml")},
+    };
     {
-        // A runtime folder others can enter is not used.
-        ASSERT_EQ(::chmod(QFile::encodeName(runtime()).constData(), 0755), 0);
-        ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-        EXPECT_EQ(filbrac::ui::userRuntimeFolder(), fallback);
+        DataFolderLock program(path("A/Data"));
+        ASSERT_EQ(program.state(), State::Held);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QByteArray errors;
+            EXPECT_EQ(runTool(c.arguments, &errors), 1);
+            EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("Filbrac est ouvert sur ce dossier de donn\u00e9es : "
+                                                                "fermez-le avant de modifier ses fichiers.\n"));
+            QFile f(c.written);
+            EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>"),
+                      c.written.endsWith(QStringLiteral("New.xml")) ? QByteArray("<missing>") : before);
+        }
+        EXPECT_EQ(runTool({"resave", "tcategories", original, path("B/Data/Categories.xml")}), 0) << "another folder is free";
+        EXPECT_TRUE(QDir(path("A/Data")).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("Categories.xml")});
     }
-    EXPECT_EQ(DataFolderLock(path("A/Data"), QString()).state(), State::Unavailable);
+    EXPECT_EQ(runTool(cases[3].arguments), 0) << "the folder is free once the program ends";
+    EXPECT_TRUE(QFileInfo::exists(path("A/Data/New.xml")));
+}
+
+// A folder the tool cannot lock (here one it may write in but not open) gets
+// a warning and the write, not a refusal.
+TEST_F(LockTest, AFolderThatCannotBeLockedGetsAWarning)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tool runs as the user nobody, which needs root";
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (runuser.isEmpty())
+        GTEST_SKIP() << "runuser is not installed";
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString folder = path("closed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0300), 0);
+    const QString input = path("Categories.xml");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FILBRAC_TEST_DATA "/Data/Categories.xml"), input));
+    ASSERT_TRUE(QFile::setPermissions(input, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    QProcess tool;
+    tool.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), QStringLiteral(FILBRAC_DATA_TOOL),
+                         QStringLiteral("resave"), QStringLiteral("tcategories"), input, folder + QStringLiteral("/Categories.xml")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    if (errors.contains(QStringLiteral("cannot")) || errors.contains(QStringLiteral("Permission denied")))
+        GTEST_SKIP() << "the tool cannot run as nobody here: " << errors.toStdString();
+    EXPECT_EQ(tool.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(errors, QStringLiteral("Le dossier de donn\u00e9es \u00ab ") + folder
+                          + QStringLiteral(" \u00bb ne peut pas \u00eatre verrouill\u00e9 (Acc\u00e8s refus\u00e9) : rien "
+                                           "n'emp\u00eache un autre programme de modifier ses fichiers en m\u00eame temps.\n"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Categories.xml")));
 }
 
 TEST_F(LockTest, BringingToTheFrontUndoesTheMinimisedState)
@@ -180,12 +331,12 @@ TEST_F(LockTest, BringingToTheFrontUndoesTheMinimisedState)
 }
 
 // The program itself, on Qt's offscreen platform: a copy per program folder
-// (the Data folder beside the executable), a private runtime folder.
-class ProgramStarts : public LockTest {
+// (the Data folder beside the executable).
+class ProgramStarts : public EnvironmentTest {
 protected:
     void SetUp() override
     {
-        LockTest::SetUp();
+        EnvironmentTest::SetUp();
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("home")));
         for (const char* folder : {"A", "B"}) {
             const QString dir = path(folder);
@@ -202,12 +353,16 @@ protected:
             p->waitForFinished(30000);
         }
     }
-    QProcess* startIn(const char* folder)
+    QProcess* startIn(const char* folder, const StartEnvironment& environment)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        if (environment.runtime)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), *environment.runtime);
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), environment.tmp);
         env.insert(QStringLiteral("HOME"), path("home"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         process->setProcessEnvironment(env);
@@ -218,31 +373,11 @@ protected:
         started.push_back(std::move(process));
         return started.back().get();
     }
+    QProcess* startIn(const char* folder) { return startIn(folder, {runtime(), path("tmp")}); }
     // Waits until the copy in `folder` listens for later copies.
     bool listening(const char* folder) const
     {
-        const QString socket = socketOf(path(folder) + QStringLiteral("/Data"));
-        for (int i = 0; i < 1200 && !QFileInfo(socket).exists(); ++i)
-            QTest::qWait(50);
-        return QFileInfo(socket).exists();
-    }
-    // Waits until something listens on `socket` (a file left by a crash refuses connections).
-    static bool accepting(const QString& socket, int tries = 1200)
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(socket);
-        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-        for (int i = 0; i < tries; ++i) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            ::close(fd);
-            if (connected)
-                return true;
-            if (i + 1 < tries)
-                QTest::qWait(50);
-        }
-        return false;
+        return accepting(showSocketNameFor(path(folder) + QStringLiteral("/Data")));
     }
     static bool endsWithCodeZero(QProcess* p)
     {
@@ -265,14 +400,24 @@ TEST_F(ProgramStarts, ASecondStartOnTheSameDataFolderEndsAtOnceAnotherFolderRuns
     EXPECT_EQ(other->state(), QProcess::Running);
     EXPECT_EQ(first->state(), QProcess::Running);
 
-    // A copy that crashed leaves its lock file and socket behind: the next start takes them.
+    // A copy that crashed leaves nothing behind: the next start takes the folder.
     first->kill();
     ASSERT_TRUE(first->waitForFinished(30000));
-    ASSERT_TRUE(QFileInfo::exists(socketOf(path("A/Data"))));
-    ASSERT_FALSE(accepting(socketOf(path("A/Data")), 1));
     QProcess* next = startIn("A");
-    ASSERT_TRUE(accepting(socketOf(path("A/Data")))) << "the start after the crash listens again";
-    // A later copy ends only when someone holds the lock: the start after the crash.
+    ASSERT_TRUE(listening("A")) << "the start after the crash listens again";
     EXPECT_TRUE(endsWithCodeZero(startIn("A")));
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(ProgramStarts, TwoStartsInDifferentEnvironmentsStillMeet)
+{
+    for (const EnvironmentCase& c : cases()) {
+        SCOPED_TRACE(c.what);
+        QProcess* first = startIn("A", c.first);
+        ASSERT_TRUE(listening("A"));
+        EXPECT_TRUE(endsWithCodeZero(startIn("A", c.second)));
+        EXPECT_EQ(first->state(), QProcess::Running);
+        first->kill();
+        ASSERT_TRUE(first->waitForFinished(30000));
+    }
 }
