@@ -6,11 +6,14 @@
 // name only once whole, just before the rename, so that a killed write leaves
 // nothing and a sync tool never sees a half-written file. Where the file
 // system cannot make unnamed files, it is named from the start. Its name,
-// ".Produits.xml.filbrac-PID-START-N.tmp", tells the program's temporary
-// files from any other and names the writer: its process id and the time
-// that process started, so that a later process given the same id is not
-// taken for it. A write into a folder first removes the temporary files
-// left there by writers that no longer run.
+// ".Produits.xml.filbrac-BOOT-PID-START-N.tmp", tells the program's temporary
+// files from any other and names the writer: the system it runs on (BOOT,
+// from the kernel's boot id), its process id and the time that process
+// started, so that a later process given the same id is not taken for it. A
+// write into a folder first removes the temporary files left there by
+// writers that no longer run. A data folder may be shared with another
+// computer, whose processes cannot be looked up here: their files are taken
+// as abandoned only once a day old, longer than any write takes.
 #include "FileBytes.h"
 
 #include "Errors.h"
@@ -18,6 +21,7 @@
 #include "SystemErrorText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -32,6 +36,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace filbrac::data {
@@ -201,7 +206,7 @@ bool skip(std::string_view& text, char ch)
 // Whether the name is one of the program's temporary files whose writer no
 // longer runs. A writer is taken as running whenever that cannot be told
 // otherwise: its file is never removed under it.
-bool isAbandonedTemporaryFile(std::string_view name)
+bool isAbandonedTemporaryFile(std::string_view name, const struct stat& st)
 {
     if (name.size() < 2 || name.front() != '.')
         return false;
@@ -213,9 +218,19 @@ bool isAbandonedTemporaryFile(std::string_view name)
         if (mark == std::string_view::npos || mark == 0)
             return false;
         std::string_view rest = name.substr(mark + kTempMark.size(), name.size() - kTempEnd.size() - mark - kTempMark.size());
+        const std::string_view boot = rest.substr(0, 8);
+        if (boot.size() != 8 || !std::all_of(boot.begin(), boot.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        rest.remove_prefix(8);
+        if (!skip(rest, '-'))
+            return false;
         if (!readNumber(rest, pid) || !skip(rest, '-') || !readNumber(rest, start) || !skip(rest, '-')
             || !readNumber(rest, attempt) || !rest.empty())
             return false;
+        if (boot != bootTag()) {
+            constexpr time_t kDay = 24 * 60 * 60;
+            return ::time(nullptr) - st.st_mtime > kDay;
+        }
         if (!processRuns(pid))
             return true;
         const std::optional<unsigned long long> running = processStartTime(static_cast<long>(pid));
@@ -235,7 +250,7 @@ bool isAbandonedTemporaryFile(std::string_view name)
 
 std::string temporaryName(const std::string& base, int attempt)
 {
-    return "." + base + std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(ownStartTime())
+    return "." + base + std::string(kTempMark) + bootTag() + "-" + std::to_string(::getpid()) + "-" + std::to_string(ownStartTime())
            + "-" + std::to_string(attempt) + std::string(kTempEnd);
 }
 
@@ -248,6 +263,23 @@ bool unnamedFilesUnsupported(int error)
 
 } // namespace
 
+// The first eight hex digits of this boot's id: the same for every process
+// of one running system, another after a restart or on another computer.
+const std::string& bootTag()
+{
+    static const std::string tag = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string id;
+        std::getline(in, id);
+        std::string hex;
+        for (const char c : id)
+            if (std::isxdigit(static_cast<unsigned char>(c)) && hex.size() < 8)
+                hex.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        return hex.size() == 8 ? hex : std::string("00000000");
+    }();
+    return tag;
+}
+
 void removeAbandonedTemporaryFiles(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -255,10 +287,11 @@ void removeAbandonedTemporaryFiles(const std::string& folder)
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isAbandonedTemporaryFile(entry->d_name))
+        if (entry->d_name[0] != '.')
             continue;
         struct stat st{};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && isAbandonedTemporaryFile(entry->d_name, st))
             ::unlinkat(dirFd, entry->d_name, 0); // best effort: the write itself goes on
     }
     ::closedir(dir);

@@ -23,6 +23,9 @@ std::string expandedPath(const std::string& path);
 // process no longer runs (killed during a save); a running writer's file
 // stays. Best effort: what cannot be removed stays as well.
 void removeAbandonedTemporaryFiles(const std::string& folder);
+// What the temporary files of this system's writers carry after
+// ".filbrac-": eight hex digits of the boot's id.
+const std::string& bootTag();
 
 // Whether a write first makes its temporary file unnamed (the default) or
 // names it from the start, as where the file system cannot make unnamed

@@ -114,7 +114,7 @@ TEST_F(KilledWrites, ARunningWritersTemporaryFileStays)
     const std::vector<std::string> withWriter = folderEntries(data());
     ASSERT_EQ(withWriter.size(), 2u);
     const std::string temp = withWriter.front();
-    EXPECT_TRUE(temp.starts_with(".Courses.xml.filbrac-" + std::to_string(writer) + "-") && temp.ends_with(".tmp"))
+    EXPECT_TRUE(temp.starts_with(".Courses.xml.filbrac-" + bootTag() + "-" + std::to_string(writer) + "-") && temp.ends_with(".tmp"))
         << temp;
 
     replaceFileBytes(target(), "nouveau contenu");
@@ -129,21 +129,28 @@ TEST_F(KilledWrites, ARunningWritersTemporaryFileStays)
 
 TEST_F(KilledWrites, OnlyTheProgramsFilesOfEndedWritersGo)
 {
-    const std::string ended = std::to_string(endedProcessId());
-    const std::string self = std::to_string(::getpid());
+    const std::string ended = bootTag() + "-" + std::to_string(endedProcessId());
+    const std::string self = bootTag() + "-" + std::to_string(::getpid());
+    // Another computer sharing the folder: its writers cannot be looked up.
+    const std::string otherSystem = std::string(bootTag() == "00000000" ? "00000001" : "00000000") + "-"
+                                    + std::to_string(::getpid());
     const std::vector<std::string> gone = {
         ".Produits.xml.filbrac-" + ended + "-12345-0.tmp",
         // A running process that took the ended writer's id started later.
         ".Courses.xml.filbrac-" + self + "-1-3.tmp",
         // Earlier versions' name, without the start time.
-        ".Categories.xml.tmp-" + ended + "-0",
+        ".Categories.xml.tmp-" + std::to_string(endedProcessId()) + "-0",
+        // Another computer's, left for over a day.
+        ".Courses.xml.filbrac-" + otherSystem + "-7-1.tmp",
     };
     const std::vector<std::string> kept = {
         "Produits.xml",
         "Produits.xml.filbrac-" + ended + "-12345-0.tmp",
         ".Produits.xml.filbrac-" + ended + "-x-0.tmp",
         ".Produits.xml.filbrac-" + ended + "-12345-0.tmp.old",
-        ".Produits.xml.tmp-" + self + "-0",
+        ".Produits.xml.tmp-" + std::to_string(::getpid()) + "-0",
+        // Another computer's, being written now.
+        ".Produits.xml.filbrac-" + otherSystem + "-7-1.tmp",
         ".notes.tmp",
     };
     for (const std::string& name : gone)
@@ -151,6 +158,8 @@ TEST_F(KilledWrites, OnlyTheProgramsFilesOfEndedWritersGo)
     for (const std::string& name : kept)
         writeBytes(tmp / ("Data/" + name), "reste");
     fs::create_directory(tmp / ("Data/.Dossier.filbrac-" + ended + "-1-0.tmp"));
+    fs::last_write_time(tmp / ("Data/.Courses.xml.filbrac-" + otherSystem + "-7-1.tmp"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(25));
 
     // Start-up cleans the data folder before reading it.
     Tdm(tmp.path() + "/").DataModuleCreate([](std::exception_ptr) {});
