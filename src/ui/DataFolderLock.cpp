@@ -98,6 +98,7 @@ QByteArray showSocketNameFor(const QString& dataFolder)
 
 struct DataFolderLock::Impl {
     State state = State::Unavailable;
+    QString message;
     std::unique_ptr<FolderLock> lock;
     int listenFd = -1;
     QByteArray socketName;
@@ -156,13 +157,25 @@ DataFolderLock::DataFolderLock(const QString& dataFolder)
             return;
         }
         if (state == FolderLock::State::Unlockable) {
+            d.message = QString::fromStdString(d.lock->unlockableWarning());
             std::fprintf(stderr, "%s\n", d.lock->unlockableWarning().c_str());
             d.lock.reset();
             return;
         }
-        // A holder that never answers (or the data-file tool) still has the folder.
-        if (askHolderToShow(d.socketName) || deadline.hasExpired()) {
+        if (askHolderToShow(d.socketName)) {
             d.state = State::HeldElsewhere;
+            d.lock.reset();
+            return;
+        }
+        // Ending as if the holder had been shown would leave the user with
+        // no window and no word: the data-file tool, or a copy that hangs,
+        // still has the folder.
+        if (deadline.hasExpired()) {
+            d.state = State::Busy;
+            d.message = QStringLiteral("Filbrac ne peut pas d\u00e9marrer : le dossier de donn\u00e9es \u00ab ")
+                        + QDir::toNativeSeparators(dataFolder)
+                        + QStringLiteral(" \u00bb est occup\u00e9 par un autre programme (filbrac-data, ou une copie "
+                                         "de Filbrac qui ne r\u00e9pond pas). R\u00e9essayez dans un instant.");
             d.lock.reset();
             return;
         }
@@ -181,6 +194,11 @@ DataFolderLock::~DataFolderLock()
 DataFolderLock::State DataFolderLock::state() const
 {
     return m_impl->state;
+}
+
+QString DataFolderLock::message() const
+{
+    return m_impl->message;
 }
 
 void DataFolderLock::onShowRequested(std::function<void()> show)

@@ -34,6 +34,7 @@ public:
     enum class State {
         Held,          // this copy runs on the folder
         HeldElsewhere, // another running copy has it (and was asked to show itself)
+        Busy,          // something holds it and never answered: the data-file tool, or a copy that hangs
         Unavailable,   // the folder cannot be locked: the program runs unguarded, with a warning
     };
 
@@ -46,6 +47,8 @@ public:
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
     State state() const;
+    // Unavailable: why, as the warning shown to the user; Busy: the refusal.
+    QString message() const;
     // Held: `show` runs from the event loop each time a later copy starts.
     void onShowRequested(std::function<void()> show);
 

@@ -1,11 +1,13 @@
 #include "Startup.h"
 
 #include "Collation.h"
+#include "Errors.h"
 #include "Udm.h"
 
 #include "Application.h"
 #include "DataFolderLock.h"
 #include "ErrorBox.h"
+#include "MessageBoxes.h"
 #include "ProgramFolder.h"
 #include "ReportTexts.h"
 #include "ShownChildrenAccessible.h"
@@ -294,6 +296,13 @@ int runFilbrac(FilbracApplication& app)
     DataFolderLock lock(QString::fromStdString(options.programFolder) + QStringLiteral("Data"));
     if (lock.state() == DataFolderLock::State::HeldElsewhere)
         return 0;
+    if (lock.state() == DataFolderLock::State::Busy) {
+        showError(std::make_exception_ptr(filbrac::data::Error(lock.message().toStdString())));
+        return 1;
+    }
+    // Warned, not refused: the program works, only unguarded against a second writer.
+    if (lock.state() == DataFolderLock::State::Unavailable)
+        information(lock.message());
     lock.onShowRequested([] { bringToFront(frmprincipal); });
     return runFilbrac(app, options);
 }

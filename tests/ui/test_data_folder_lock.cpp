@@ -2,6 +2,7 @@
 // same folder and on another, whatever the environment of each start, the
 // data-file tool beside a running copy, and the program itself started twice.
 #include "DataFolderLock.h"
+#include "FolderLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,6 +150,19 @@ TEST_F(LockTest, TheLockEndsWithItsHolder)
     }
     EXPECT_FALSE(accepting(showSocketNameFor(path("A/Data")), 1)) << "an abstract socket leaves no file behind";
     EXPECT_EQ(DataFolderLock(path("A/Data")).state(), State::Held);
+}
+
+// The data-file tool holds the folder and nobody answers on the socket: a
+// start must not end as if it had shown a window.
+TEST_F(LockTest, AHolderThatNeverAnswersIsNamedInsteadOfEndingSilently)
+{
+    QDir().mkpath(path("A/Data"));
+    filbrac::data::FolderLock tool(QFile::encodeName(path("A/Data")).toStdString(),
+                                   filbrac::data::FolderLock::Mode::Shared);
+    ASSERT_EQ(tool.state(), filbrac::data::FolderLock::State::Held);
+    DataFolderLock program(path("A/Data"));
+    EXPECT_EQ(program.state(), State::Busy);
+    EXPECT_TRUE(program.message().contains(QDir::toNativeSeparators(path("A/Data")))) << program.message().toStdString();
 }
 
 namespace {
