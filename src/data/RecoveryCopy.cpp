@@ -162,7 +162,8 @@ std::optional<RecoveryCopy> RecoveryCopies::read(const std::string& dataFileName
 {
     const std::string path = pathFor(dataFileName);
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+    // No state folder (or a file in its place) holds no copy either.
+    if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return std::nullopt;
     std::string bytes = readFileBytes(path);
     const std::size_t at = bytes.rfind(kTrailerStart);
