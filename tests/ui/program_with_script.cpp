@@ -3,7 +3,8 @@
 // process-level tests: once its main window is up it makes one change
 // through the windows' handlers and tables, as a user would, then prints
 // "READY". Its questions are answered by the second argument ("oui" or
-// "non") and printed, its error boxes printed; "report" prints each list
+// "non") and printed, its error boxes printed; "closed-after-change" closes
+// the main window a little after its change; "report" prints each list
 // line and whether the tables hold unwritten changes, then ends.
 #include "Application.h"
 #include "DBGrid.h"
@@ -58,6 +59,13 @@ void act(const std::string& action)
         grid->editField(dm->tcoursesQte);
         grid->inplaceEditor()->selectAll();
         QTest::keyClicks(grid->inplaceEditor(), QStringLiteral("7"));
+    } else if (action == "closed-after-change") {
+        list.First();
+        list.Edit();
+        dm->tcoursesQte->setAsFloat(8);
+        list.Post();
+        // Once its copy is written: the quit question, answered by the second argument.
+        QTimer::singleShot(1300, [] { filbrac::ui::frmprincipal->close(); });
     } else if (action == "report") {
         for (list.First(); !list.Eof(); list.Next())
             say("LINE " + dm->tcoursesProduits->AsString() + " " + dm->tcoursesQte->AsString());

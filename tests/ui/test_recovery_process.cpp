@@ -218,3 +218,17 @@ TEST_F(RecoveryProcess, ACopyOfAnotherDataFolderIsNotOffered)
     // Still there for its own folder.
     EXPECT_EQ(linesOf(reportAfter("non", program()), QStringLiteral("QUESTION")).size(), 1);
 }
+
+TEST_F(RecoveryProcess, ChangesDeclinedAtTheQuitQuestionAreNotOfferedAgainButKeptInTheTrash)
+{
+    QProcess process;
+    startScript(process, program(), "non", "closed-after-change");
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput())
+                    .contains(QStringLiteral("QUESTION Enregistrer les modifications de la liste de courses ?")));
+    EXPECT_EQ(trashedFiles(), 1);
+    const ProgramRun run = reportAfter("oui", program());
+    EXPECT_TRUE(linesOf(run, QStringLiteral("QUESTION")).isEmpty());
+    EXPECT_EQ(linesOf(run, QStringLiteral("LINE ")), kWrittenLines);
+}
