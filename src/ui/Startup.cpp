@@ -176,6 +176,7 @@ void setupFonts(QApplication& app)
 struct ApplicationObjects::Destroyers {
     StartupObserver observer;
     RecoveryKeeper* keeper = nullptr;
+    TerminationSignals* signalWatch = nullptr;
     std::vector<std::function<void()>> steps;
     ~Destroyers()
     {
@@ -259,6 +260,21 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
             delete keeper;
             keeper = nullptr;
         });
+        // From here on, also during the start-up question. Nobody may be at
+        // the keyboard: no question, and nothing else runs after the copies,
+        // not even a window's handler that a modal box was holding.
+        TerminationSignals*& signalWatch = m_destroyers->signalWatch;
+        guarded([&signalWatch, keeper] {
+            signalWatch = new TerminationSignals([keeper](int) {
+                keeper->writeNow(true, true);
+                std::fflush(nullptr);
+                ::_exit(0);
+            });
+        });
+        destroyers.push_back([&signalWatch] {
+            delete signalWatch;
+            signalWatch = nullptr;
+        });
         guarded([keeper] { keeper->offerRecoveredCopies(); });
     }
 
@@ -301,16 +317,7 @@ int runFilbrac(QApplication& app, const StartupOptions& options)
         setupFonts(app);
         ApplicationObjects objects(options.programFolder, options.observer, options.recoveryFolder);
         RecoveryKeeper* keeper = objects.recoveryKeeper();
-        std::unique_ptr<TerminationSignals> signalWatch;
         if (keeper) {
-            // Nobody may be at the keyboard: no question, and nothing else
-            // runs after the copies, not even a window's handler that a
-            // modal box was holding.
-            signalWatch = std::make_unique<TerminationSignals>([keeper](int) {
-                keeper->writeNow(true, true);
-                std::fflush(nullptr);
-                ::_exit(0);
-            });
             watchSessionEnd(app, *keeper, [] {
                 bool canClose = false;
                 guarded([&canClose] {

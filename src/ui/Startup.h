@@ -45,8 +45,10 @@ using StartupObserver = std::function<void(const char* reference)>;
 class ApplicationObjects {
 public:
     // `programFolder` ends with a separator. With a `recoveryFolder`, the
-    // store's unwritten changes are kept there (RecoveryKeeper.h) and the
-    // copies left there are offered once the data files are loaded.
+    // store's unwritten changes are kept there (RecoveryKeeper.h), the
+    // copies left there are offered once the data files are loaded, and
+    // SIGTERM, SIGHUP and SIGINT bring the copies up to date and end the
+    // program with status 0 at once (TerminationSignals.h).
     explicit ApplicationObjects(const std::string& programFolder, const StartupObserver& observer = {},
                                 const std::string& recoveryFolder = {});
     ~ApplicationObjects();
@@ -73,8 +75,7 @@ struct StartupOptions {
 
 // Start-up, event loop and end. Returns 0 when the loop ends; an error outside
 // every handler shows the fatal box and returns 1. With a recovery folder,
-// SIGTERM, SIGHUP and SIGINT bring the copies up to date and end the program
-// with status 0 at once, and the session's end is answered (SessionEnd.h).
+// the session's end is answered (SessionEnd.h).
 int runFilbrac(QApplication& app, const StartupOptions& options);
 // The program itself: its folder for data (ProgramFolder.h) and the user's
 // locale, one copy per data folder (DataFolderLock.h): a second start on the
