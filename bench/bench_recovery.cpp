@@ -1,7 +1,8 @@
 // The recovery copies' cost on a 1,000-line list: a posted quantity with and
-// without the keeper following the table (what the post itself pays), and the
-// copy written a second later (what the interface pays then, once per second
-// of changes at most).
+// without the keeper following the table (what the post itself pays); the
+// copy's bytes made a second later (what the event loop pays then, once per
+// second of changes at most); and their write and flush to disk, which runs
+// on the keeper's own thread.
 #include "ClientDataSet.h"
 #include "Collation.h"
 #include "FormatSettings.h"
@@ -64,5 +65,15 @@ void BM_WriteRecoveryCopy(benchmark::State& state)
         copies.write(list.store.tcourses, "Courses.xml", 0);
 }
 BENCHMARK(BM_WriteRecoveryCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_MakeRecoveryCopyBytes(benchmark::State& state)
+{
+    ListStore list;
+    list.postQuantity(2);
+    const RecoveryCopies copies((list.folder.path() + "/state").toStdString(), list.store.dataFolder());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(copies.copyBytes(list.store.tcourses, 0));
+}
+BENCHMARK(BM_MakeRecoveryCopyBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -148,13 +148,26 @@ std::string RecoveryCopies::pathFor(const std::string& dataFileName) const
 
 void RecoveryCopies::write(const TClientDataSet& table, const std::string& dataFileName, std::int64_t now) const
 {
+    writeBytes(dataFileName, copyBytes(table, now));
+}
+
+std::string RecoveryCopies::copyBytes(const TClientDataSet& table, std::int64_t now) const
+{
+    std::string bytes = writeXmlPacket(table.packetView());
+    const std::optional<std::uint64_t> basedOn = table.fileHash();
+    bytes.append(kTrailerStart)
+        .append("folder=\"" + percentEncoded(m_dataFolder) + "\" saved=\"" + std::to_string(now) + "\" based-on=\""
+                + (basedOn ? hex16(*basedOn) : std::string()) + "\"")
+        .append(kTrailerEnd)
+        .append("\n");
+    return bytes;
+}
+
+void RecoveryCopies::writeBytes(const std::string& dataFileName, std::string_view bytes) const
+{
     makeFolders(m_stateFolder);
     ReplacementFile file(pathFor(dataFileName));
-    writeXmlPacket(table.packetView(), [&file](std::string_view piece) { file.write(piece); });
-    const std::optional<std::uint64_t> basedOn = table.fileHash();
-    file.write(std::string(kTrailerStart) + "folder=\"" + percentEncoded(m_dataFolder) + "\" saved=\""
-               + std::to_string(now) + "\" based-on=\"" + (basedOn ? hex16(*basedOn) : std::string()) + "\""
-               + std::string(kTrailerEnd) + "\n");
+    file.write(bytes);
     file.commit();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace filbrac::data {
 
@@ -41,6 +42,11 @@ public:
     // file, the state folder made first when missing. Raises the
     // file-creation error when the folder or the file cannot be written.
     void write(const TClientDataSet& table, const std::string& dataFileName, std::int64_t now) const;
+    // The same in two steps, so that the disk's part can run on another
+    // thread: the copy's bytes for the table as it is now (open tables
+    // only), then their write, which raises what write() raises.
+    std::string copyBytes(const TClientDataSet& table, std::int64_t now) const;
+    void writeBytes(const std::string& dataFileName, std::string_view bytes) const;
     // The copy for the data file: nothing when there is none or when it
     // belongs to another data folder. Raises FileError when it cannot be
     // read and DatabaseError when it is damaged.

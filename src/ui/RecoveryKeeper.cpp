@@ -9,8 +9,13 @@
 
 #include <QDateTime>
 
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -32,6 +37,91 @@ void report(const std::string& message)
 }
 
 } // namespace
+
+// Copies' writes and removals, one after the other on a thread started at
+// the first: a removal never overtakes the write before it. A write still
+// waiting is replaced by a newer one of the same copy.
+class RecoveryKeeper::DiskWriter {
+public:
+    using FailureReport = std::function<void(std::string message, bool quiet)>;
+    DiskWriter(const RecoveryCopies& copies, FailureReport report) : m_copies(copies), m_report(std::move(report)) {}
+    ~DiskWriter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void write(const std::string& fileName, std::string bytes, bool quiet)
+    {
+        add(Job{fileName, std::move(bytes), quiet});
+    }
+    void remove(const std::string& fileName) { add(Job{fileName, std::nullopt, true}); }
+    void waitUntilDone()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    }
+
+private:
+    struct Job {
+        std::string fileName;
+        std::optional<std::string> bytes;   // none: remove
+        bool quiet = false;
+    };
+    void add(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_jobs.empty() && m_jobs.back().fileName == job.fileName)
+                m_jobs.back() = std::move(job);
+            else
+                m_jobs.push_back(std::move(job));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+            lock.unlock();
+            if (job.bytes) {
+                try {
+                    m_copies.writeBytes(job.fileName, *job.bytes);
+                } catch (const std::exception& e) {
+                    m_report(e.what(), job.quiet);
+                }
+            } else {
+                m_copies.remove(job.fileName);
+            }
+            lock.lock();
+            m_busy = false;
+            if (m_jobs.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    const RecoveryCopies& m_copies;
+    FailureReport m_report;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_jobs;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 QString recoveryQuestion(const QString& tableName, qint64 savedAt, const QString& changedFileName)
 {
@@ -55,12 +145,22 @@ RecoveryKeeper::RecoveryKeeper(Tdm& store, const std::string& stateFolder, QObje
     connect(&m_timer, &QTimer::timeout, this, [this] { writeDue(); });
     for (Entry& entry : m_entries)
         entry.table->OnStoredChange = [this, &entry](TClientDataSet&) { storedChange(entry); };
+    m_disk = std::make_unique<DiskWriter>(m_copies, [this](std::string message, bool quiet) {
+        if (!quiet)
+            QMetaObject::invokeMethod(this, [this, message] { tellFailure(message); }, Qt::QueuedConnection);
+    });
 }
 
 RecoveryKeeper::~RecoveryKeeper()
 {
     for (Entry& entry : m_entries)
         entry.table->OnStoredChange = nullptr;
+    m_disk.reset();
+}
+
+void RecoveryKeeper::waitForDisk()
+{
+    m_disk->waitUntilDone();
 }
 
 void RecoveryKeeper::storedChange(Entry& entry)
@@ -75,7 +175,7 @@ void RecoveryKeeper::storedChange(Entry& entry)
     }
     // The file now holds what the table holds.
     entry.due = false;
-    m_copies.remove(entry.fileName);
+    m_disk->remove(entry.fileName);
 }
 
 void RecoveryKeeper::writeDue()
@@ -92,21 +192,27 @@ void RecoveryKeeper::write(Entry& entry, bool quiet)
     if (!entry.table->Active())
         return;
     if (!entry.table->HasUnwrittenChanges()) {
-        m_copies.remove(entry.fileName);
+        m_disk->remove(entry.fileName);
         return;
     }
     try {
-        m_copies.write(*entry.table, entry.fileName, now());
+        m_disk->write(entry.fileName, m_copies.copyBytes(*entry.table, now()), quiet);
     } catch (const std::exception& e) {
-        // Said once: the program goes on without copies rather than
-        // interrupting every post.
-        if (quiet || m_failureTold)
-            return;
-        m_failureTold = true;
-        report(std::string("Les modifications non enregistr\u00e9es ne peuvent pas \u00eatre conserv\u00e9es "
-                           "dans une copie de r\u00e9cup\u00e9ration. ")
-               + e.what());
+        if (!quiet)
+            tellFailure(e.what());
     }
+}
+
+void RecoveryKeeper::tellFailure(const std::string& message)
+{
+    // Said once: the program goes on without copies rather than
+    // interrupting every post.
+    if (m_failureTold)
+        return;
+    m_failureTold = true;
+    report(std::string("Les modifications non enregistr\u00e9es ne peuvent pas \u00eatre conserv\u00e9es "
+                       "dans une copie de r\u00e9cup\u00e9ration. ")
+           + message);
 }
 
 void RecoveryKeeper::writeNow(bool takeTypedText, bool quiet)
@@ -125,6 +231,7 @@ void RecoveryKeeper::writeNow(bool takeTypedText, bool quiet)
         if (table.HasUnwrittenChanges())
             write(entry, quiet);
     }
+    waitForDisk();
 }
 
 void RecoveryKeeper::offerRecoveredCopies()
@@ -171,6 +278,7 @@ void RecoveryKeeper::offer(Entry& entry)
 void RecoveryKeeper::discardDeclined()
 {
     m_timer.stop();
+    waitForDisk();
     for (Entry& entry : m_entries) {
         entry.due = false;
         const std::string path = m_copies.pathFor(entry.fileName);

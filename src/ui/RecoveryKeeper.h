@@ -2,7 +2,9 @@
 // Keeps a recovery copy (RecoveryCopy.h) of each table holding changes that
 // no write has reached, written within a second of each stored change and
 // removed once a write has reached the file; at start-up, offers the copies
-// left by a program that ended without writing them.
+// left by a program that ended without writing them. The copy's bytes are
+// made in the event loop; writing and flushing them to disk, which may wait
+// on the disk, runs on a thread of its own, in the order asked.
 #include "RecoveryCopy.h"
 
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace filbrac::data {
@@ -41,6 +44,8 @@ public:
     // The program ends through its window, after the quit question: what no
     // write reached was declined there, so its copies go to the trash.
     void discardDeclined();
+    // Waits until every copy asked for is on disk (or has failed).
+    void waitForDisk();
 
     const filbrac::data::RecoveryCopies& copies() const { return m_copies; }
 
@@ -56,11 +61,16 @@ private:
     void write(Entry& entry, bool quiet);
     void offer(Entry& entry);
 
+    void tellFailure(const std::string& message);
+
+    class DiskWriter;
     filbrac::data::Tdm& m_dm;
     filbrac::data::RecoveryCopies m_copies;
     QTimer m_timer;
     bool m_failureTold = false;
     std::array<Entry, 3> m_entries;
+    // Last: its thread ends first.
+    std::unique_ptr<DiskWriter> m_disk;
 };
 
 // The start-up question for one table's copy, as it is shown.

@@ -82,6 +82,7 @@ TEST_F(Recovery, EachStoredChangeReachesItsCopyWithinASecondAndAWriteDropsIt)
     QTRY_VERIFY_WITH_TIMEOUT(hasCopy("Courses.xml"), RecoveryKeeper::delayMs + 500);
     EXPECT_FALSE(hasCopy("Produits.xml"));
     dm->tcourses.SaveToFile(dataFile("Courses.xml").toStdString());
+    objects->recoveryKeeper()->waitForDisk();
     EXPECT_FALSE(hasCopy("Courses.xml"));
 
     // The products, changed in the main window's grid.
