@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <signal.h>
+#include <sys/types.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -188,23 +191,29 @@ TEST_F(RecoveryProcess, AfterAKillEachKindOfChangeIsOfferedBackAndYesOrNoGiveThe
     }
 }
 
-TEST_F(RecoveryProcess, SigtermKeepsTheQuantityBeingTypedAndEndsAtOnceWithStatusZero)
+TEST_F(RecoveryProcess, EachEndingSignalKeepsTheQuantityBeingTypedAndEndsAtOnceWithStatusZero)
 {
-    QProcess process;
-    startScript(process, program(), "non", "quantity-typed");
-    QString out;
-    while (!out.contains(QStringLiteral("READY")) && process.waitForReadyRead(20000))
-        out += QString::fromUtf8(process.readAllStandardOutput());
-    ASSERT_TRUE(out.contains(QStringLiteral("READY")));
-    process.terminate();   // SIGTERM, well within the copy's second
-    ASSERT_TRUE(process.waitForFinished(1000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_FALSE(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("QUESTION")));
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        startScript(process, program(), "non", "quantity-typed");
+        QString out;
+        while (!out.contains(QStringLiteral("READY")) && process.waitForReadyRead(20000))
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        ASSERT_TRUE(out.contains(QStringLiteral("READY")));
+        // Well within the copy's second: only the signal can have kept the quantity.
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(1000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_FALSE(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("QUESTION")));
 
-    const ProgramRun run = reportAfter("oui", program());
-    EXPECT_EQ(linesOf(run, QStringLiteral("QUESTION")).size(), 1);
-    EXPECT_EQ(linesOf(run, QStringLiteral("LINE ")), (QStringList{QStringLiteral("LINE Pommes 3"), QStringLiteral("LINE Poires 7")}));
+        const ProgramRun run = reportAfter("oui", program());
+        EXPECT_EQ(linesOf(run, QStringLiteral("QUESTION")).size(), 1);
+        EXPECT_EQ(linesOf(run, QStringLiteral("LINE ")), (QStringList{QStringLiteral("LINE Pommes 3"), QStringLiteral("LINE Poires 7")}));
+        // "non" puts the copy in the trash, ready for the next signal.
+        reportAfter("non", program());
+    }
 }
 
 TEST_F(RecoveryProcess, ACopyOfAnotherDataFolderIsNotOffered)
