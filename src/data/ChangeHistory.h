@@ -43,6 +43,7 @@ public:
 
     bool unwritten() const { return m_unwritten; }
     void markWritten() { m_unwritten = false; }
+    void markUnwritten() { m_unwritten = true; }
 
 private:
     int newSlot(const Row& row, std::uint8_t status);

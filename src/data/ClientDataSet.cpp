@@ -229,6 +229,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         view.settleFlags();
         notifyEditing();
         notifyChanged();
+        self.tellStoredChange();
     }
 
     // --- content ---
@@ -423,6 +424,12 @@ void TClientDataSet::UpdateRecord()
 void TClientDataSet::markWritten()
 {
     m_impl->history.markWritten();
+    tellStoredChange();
+}
+
+void TClientDataSet::markUnwritten()
+{
+    m_impl->history.markUnwritten();
 }
 
 // --- editing ---
@@ -503,6 +510,7 @@ void TClientDataSet::Delete()
     if (wasEditing)
         d.notifyEditing();
     d.notifyChanged();
+    tellStoredChange();
 }
 
 void TClientDataSet::EmptyDataSet()
@@ -515,6 +523,7 @@ void TClientDataSet::EmptyDataSet()
     d.view.clear(false);
     d.invalidateCalc();
     d.notifyChanged();
+    tellStoredChange();
 }
 
 void TClientDataSet::CheckBrowseMode()

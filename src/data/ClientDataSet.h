@@ -115,6 +115,14 @@ public:
     // The fingerprint (ContentHash.h) of the file's bytes as this table last
     // read them from its file or wrote them there; none before the first.
     std::optional<std::uint64_t> fileHash() const { return m_fileHash; }
+    // Called after each change that no write has reached is stored (a posted
+    // row, a deletion, the rows emptied) and after a load or a save has made
+    // the content match its file again: a recovery copy follows the table.
+    std::function<void(TClientDataSet&)> OnStoredChange;
+    // Opens on a recovered packet whose rows no write has reached: they stay
+    // marked unwritten, for a save or the quit question to write. On error
+    // the table keeps what it held and the error is raised.
+    void openUnwritten(const DataPacket& recovered);
 
     // --- bound widgets (through TDataSource) ---
     void attachDataSource(TDataSource* source);
@@ -130,6 +138,8 @@ private:
     void adoptField(std::unique_ptr<TField> field);
     // The content now matches a file: a load filled it or a save wrote it.
     void markWritten();
+    void markUnwritten();
+    void tellStoredChange();
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
     const ChangeHistory& history() const;

@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "Errors.h"
+#include "RecoveryCopy.h"
 #include "Udm.h"
 
 #include "Application.h"
@@ -9,8 +10,11 @@
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
 #include "ProgramFolder.h"
+#include "RecoveryKeeper.h"
 #include "ReportTexts.h"
+#include "SessionEnd.h"
 #include "ShownChildrenAccessible.h"
+#include "TerminationSignals.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Uprincipal.h"
@@ -28,7 +32,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -170,6 +177,8 @@ void setupFonts(QApplication& app)
 // while the others go.
 struct ApplicationObjects::Destroyers {
     StartupObserver observer;
+    RecoveryKeeper* keeper = nullptr;
+    TerminationSignals* signalWatch = nullptr;
     std::vector<std::function<void()>> steps;
     ~Destroyers()
     {
@@ -222,7 +231,8 @@ void createOnFirstUse(filbrac::widgets::CreatedOnFirstUse<Window>& reference, co
 
 } // namespace
 
-ApplicationObjects::ApplicationObjects(const std::string& programFolder, const StartupObserver& observer)
+ApplicationObjects::ApplicationObjects(const std::string& programFolder, const StartupObserver& observer,
+                                       const std::string& recoveryFolder)
     : m_destroyers(std::make_unique<Destroyers>())
 {
     auto& destroyers = m_destroyers->steps;
@@ -245,6 +255,30 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     tell(told, "dm");
     guarded([] { frmprincipal->bindDataStore(*filbrac::data::dm); });
     guarded([] { filbrac::data::dm->DataModuleCreate(showError); });
+    if (!recoveryFolder.empty()) {
+        RecoveryKeeper*& keeper = m_destroyers->keeper;
+        keeper = new RecoveryKeeper(*filbrac::data::dm, recoveryFolder);
+        destroyers.push_back([&keeper] {
+            delete keeper;
+            keeper = nullptr;
+        });
+        // From here on, also during the start-up question. Nobody may be at
+        // the keyboard: no question, and nothing else runs after the copies,
+        // not even a window's handler that a modal box was holding.
+        TerminationSignals*& signalWatch = m_destroyers->signalWatch;
+        guarded([&signalWatch, keeper] {
+            signalWatch = new TerminationSignals([keeper](int) {
+                keeper->writeNow(true, true);
+                std::fflush(nullptr);
+                ::_exit(0);
+            });
+        });
+        destroyers.push_back([&signalWatch] {
+            delete signalWatch;
+            signalWatch = nullptr;
+        });
+        guarded([keeper] { keeper->offerRecoveredCopies(); });
+    }
 
     // The other windows wait for their first showing; the dialogs belong to
     // the main window, the report host is a window of its own.
@@ -262,6 +296,11 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
 
 ApplicationObjects::~ApplicationObjects() = default;
 
+RecoveryKeeper* ApplicationObjects::recoveryKeeper() const
+{
+    return m_destroyers->keeper;
+}
+
 void ApplicationObjects::showMainWindow()
 {
     guarded([] { frmprincipal->FormShow(); });
@@ -278,9 +317,25 @@ int runFilbrac(QApplication& app, const StartupOptions& options)
         installQtTranslations(app, options.locale);
         filbrac::report::setReportLanguage(options.locale);
         setupFonts(app);
-        ApplicationObjects objects(options.programFolder, options.observer);
+        ApplicationObjects objects(options.programFolder, options.observer, options.recoveryFolder);
+        RecoveryKeeper* keeper = objects.recoveryKeeper();
+        if (keeper) {
+            watchSessionEnd(app, *keeper, [] {
+                bool canClose = false;
+                guarded([&canClose] {
+                    bool answer = true;
+                    frmprincipal->FormCloseQuery(answer);
+                    canClose = answer;
+                });
+                return canClose;
+            });
+        }
         objects.showMainWindow();
         app.exec();
+        // Closed through its window, after the quit question: what is still
+        // unwritten was declined there.
+        if (keeper && frmprincipal && !frmprincipal->isVisible())
+            keeper->discardDeclined();
         return 0;
     } catch (...) {
         showFatalError(std::current_exception());
@@ -292,6 +347,7 @@ int runFilbrac(FilbracApplication& app)
 {
     StartupOptions options;
     options.programFolder = programFolderForData(QCoreApplication::applicationDirPath());
+    options.recoveryFolder = filbrac::data::recoveryFolder();
     // A second copy on the same data folder shows the first one and ends.
     DataFolderLock lock(QString::fromStdString(options.programFolder) + QStringLiteral("Data"));
     if (lock.state() == DataFolderLock::State::HeldElsewhere)

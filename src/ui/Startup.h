@@ -15,6 +15,7 @@ class QApplication;
 namespace filbrac::ui {
 
 class FilbracApplication;
+class RecoveryKeeper;
 
 // The engine's number settings as the locale writes numbers and amounts.
 filbrac::data::FormatSettings formatSettingsFor(const QLocale& locale);
@@ -43,8 +44,13 @@ using StartupObserver = std::function<void(const char* reference)>;
 // built is destroyed), or, for a window built at first use, that use.
 class ApplicationObjects {
 public:
-    // `programFolder` ends with a separator.
-    explicit ApplicationObjects(const std::string& programFolder, const StartupObserver& observer = {});
+    // `programFolder` ends with a separator. With a `recoveryFolder`, the
+    // store's unwritten changes are kept there (RecoveryKeeper.h), the
+    // copies left there are offered once the data files are loaded, and
+    // SIGTERM, SIGHUP and SIGINT bring the copies up to date and end the
+    // program with status 0 at once (TerminationSignals.h).
+    explicit ApplicationObjects(const std::string& programFolder, const StartupObserver& observer = {},
+                                const std::string& recoveryFolder = {});
     ~ApplicationObjects();
     ApplicationObjects(const ApplicationObjects&) = delete;
     ApplicationObjects& operator=(const ApplicationObjects&) = delete;
@@ -52,6 +58,8 @@ public:
     // Runs the main window's show handler (an error there does not stop the
     // showing), shows it centred and focuses its first focusable control.
     void showMainWindow();
+    // The keeper of the recovery copies; null without a recovery folder.
+    RecoveryKeeper* recoveryKeeper() const;
 
 private:
     struct Destroyers;
@@ -60,16 +68,19 @@ private:
 
 struct StartupOptions {
     std::string programFolder;          // ends with a separator
+    std::string recoveryFolder;         // none: no recovery copies
     QLocale locale = QLocale::system();
     StartupObserver observer;
 };
 
 // Start-up, event loop and end. Returns 0 when the loop ends; an error outside
-// every handler shows the fatal box and returns 1.
+// every handler shows the fatal box and returns 1. With a recovery folder,
+// the session's end is answered (SessionEnd.h).
 int runFilbrac(QApplication& app, const StartupOptions& options);
 // The program itself: its folder for data (ProgramFolder.h) and the user's
 // locale, one copy per data folder (DataFolderLock.h): a second start on the
 // same folder brings the running main window to the front and returns 0.
+// Its recovery copies are kept in the user's state folder (RecoveryCopy.h).
 int runFilbrac(FilbracApplication& app);
 
 } // namespace filbrac::ui

@@ -1,0 +1,66 @@
+#pragma once
+// Recovery copies: the content of a table holding changes that no write has
+// reached, kept outside the data folder (backups copy that folder and sync
+// tools carry it) so that a killed or crashed program loses none of them.
+// One set per data folder, in the user's state folder; each copy is a data
+// packet as the data files hold them, followed by where it comes from: the
+// data folder, when it was written and the fingerprint of the data file it
+// was based on.
+#include "DataPacket.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace filbrac::data {
+
+class TClientDataSet;
+
+// $XDG_STATE_HOME/filbrac when that is an absolute path, else
+// $HOME/.local/state/filbrac; no separator at the end.
+std::string recoveryFolder();
+
+struct RecoveryCopy {
+    std::string dataFolder;                // canonical path, as recorded
+    std::int64_t savedAt = 0;              // seconds since the epoch
+    std::optional<std::uint64_t> basedOn;  // the data file's fingerprint, when it had been read
+    DataPacket packet;
+};
+
+class RecoveryCopies {
+public:
+    // The copies of `dataFolder` (made canonical) kept in `stateFolder`.
+    RecoveryCopies(std::string stateFolder, const std::string& dataFolder);
+
+    const std::string& dataFolder() const { return m_dataFolder; }
+    // The copy's path for one data file ("Courses.xml"); its name starts with
+    // a fingerprint of the data folder's path.
+    std::string pathFor(const std::string& dataFileName) const;
+
+    // Writes the table's content (open tables only) through a replacement
+    // file, the state folder made first when missing. Raises the
+    // file-creation error when the folder or the file cannot be written.
+    void write(const TClientDataSet& table, const std::string& dataFileName, std::int64_t now) const;
+    // The same in two steps, so that the disk's part can run on another
+    // thread: the copy's bytes for the table as it is now (open tables
+    // only), then their write, which raises what write() raises.
+    std::string copyBytes(const TClientDataSet& table, std::int64_t now) const;
+    void writeBytes(const std::string& dataFileName, std::string_view bytes) const;
+    // The copy for the data file: nothing when there is none or when it
+    // belongs to another data folder. Raises FileError when it cannot be
+    // read and DatabaseError when it is damaged.
+    std::optional<RecoveryCopy> read(const std::string& dataFileName) const;
+    // Removes the copy; a missing copy is no error. False when it stays.
+    bool remove(const std::string& dataFileName) const;
+    // Renames a damaged copy beside itself so that it is neither offered nor
+    // lost; returns the new path. Raises FileError when the rename fails.
+    std::string setAside(const std::string& dataFileName, std::int64_t now) const;
+
+private:
+    std::string m_stateFolder;
+    std::string m_dataFolder;
+    std::string m_prefix;
+};
+
+} // namespace filbrac::data
