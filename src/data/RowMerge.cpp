@@ -1,0 +1,126 @@
+#include "RowMerge.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+namespace filbrac::data {
+
+namespace {
+
+// Equal numbers give equal bits: -0.0 is 0.0, and every NaN is one value, so
+// that a row always finds itself.
+std::uint64_t numberBits(double d)
+{
+    if (d == 0.0)
+        return 0;
+    if (std::isnan(d))
+        return 0x7FF8000000000000ull;
+    return std::bit_cast<std::uint64_t>(d);
+}
+
+struct RowHash {
+    std::size_t operator()(const Row* row) const
+    {
+        std::uint64_t h = 14695981039346656037ull;
+        const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (const Value& v : *row) {
+            mix(v.index());
+            if (const auto* text = std::get_if<std::string>(&v))
+                mix(std::hash<std::string_view>{}(*text));
+            else if (const auto* number = std::get_if<double>(&v))
+                mix(numberBits(*number));
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct RowEqual {
+    bool operator()(const Row* a, const Row* b) const
+    {
+        if (a->size() != b->size())
+            return false;
+        for (std::size_t i = 0; i < a->size(); ++i) {
+            const Value& x = (*a)[i];
+            const Value& y = (*b)[i];
+            if (x.index() != y.index())
+                return false;
+            if (const auto* number = std::get_if<double>(&x)) {
+                if (numberBits(*number) != numberBits(std::get<double>(y)))
+                    return false;
+            } else if (x != y) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+struct Counts {
+    int base = 0;
+    int ours = 0;
+    int theirs = 0;
+    int merged() const
+    {
+        // Deleted on both sides: the deletions overlap rather than add up.
+        if (ours < base && theirs < base)
+            return std::min(ours, theirs);
+        return theirs + ours - base;
+    }
+};
+
+} // namespace
+
+RowMergePlan planRowMerge(const std::vector<Row>& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
+{
+    std::unordered_map<const Row*, Counts, RowHash, RowEqual> counts;
+    counts.reserve(base.size() + ours.size() + theirs.size());
+    for (const Row& row : base)
+        ++counts[&row].base;
+    for (const Row& row : ours)
+        ++counts[&row].ours;
+    for (const Row& row : theirs)
+        ++counts[&row].theirs;
+
+    RowMergePlan plan;
+    // Theirs keeps its first rows of a kind and loses the later ones; the
+    // kind's extra rows come from the last of ours, the ones most likely new.
+    std::unordered_map<const Row*, int, RowHash, RowEqual> seen;
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        const Counts& c = counts.find(&theirs[i])->second;
+        if (++seen[&theirs[i]] > c.merged())
+            plan.dropped.push_back(i);
+    }
+    seen.clear();
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const Counts& c = counts.find(&ours[i])->second;
+        const int extra = c.merged() - c.theirs;
+        if (extra > 0 && ++seen[&ours[i]] > c.ours - extra)
+            plan.added.push_back(i);
+    }
+    return plan;
+}
+
+std::vector<Row> mergeRows(const std::vector<Row>& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
+{
+    const RowMergePlan plan = planRowMerge(base, ours, theirs);
+    std::vector<Row> merged;
+    merged.reserve(theirs.size() - plan.dropped.size() + plan.added.size());
+    auto dropped = plan.dropped.begin();
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        if (dropped != plan.dropped.end() && *dropped == i) {
+            ++dropped;
+            continue;
+        }
+        merged.push_back(theirs[i]);
+    }
+    for (std::size_t i : plan.added)
+        merged.push_back(ours[i]);
+    return merged;
+}
+
+} // namespace filbrac::data
