@@ -1,5 +1,7 @@
 #include "RowMerge.h"
 
+#include "RowStore.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,20 +25,35 @@ std::uint64_t numberBits(double d)
     return std::bit_cast<std::uint64_t>(d);
 }
 
-struct RowHash {
-    std::size_t operator()(const Row* row) const
+// The same fingerprint whether a row is read from a table's slots or held as
+// values: values are fed in by kind (RowStore's kinds are Value's indices).
+class Fingerprinter {
+public:
+    void null() { mix(0); }
+    void text(std::string_view bytes)
     {
-        std::uint64_t h = 14695981039346656037ull;
-        const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-        for (const Value& v : *row) {
-            mix(v.index());
-            if (const auto* text = std::get_if<std::string>(&v))
-                mix(std::hash<std::string_view>{}(*text));
-            else if (const auto* number = std::get_if<double>(&v))
-                mix(numberBits(*number));
-        }
-        return static_cast<std::size_t>(h);
+        mix(1);
+        mix(std::hash<std::string_view>{}(bytes));
+        mix(bytes.size());
     }
+    void number(double d)
+    {
+        mix(2);
+        mix(numberBits(d));
+    }
+    std::uint64_t value() const { return m_state; }
+
+private:
+    void mix(std::uint64_t v)
+    {
+        m_state = (m_state ^ v) * 1099511628211ull;
+        m_state ^= m_state >> 29;
+    }
+    std::uint64_t m_state = 14695981039346656037ull;
+};
+
+struct RowHash {
+    std::size_t operator()(const Row* row) const { return static_cast<std::size_t>(rowFingerprint(*row)); }
 };
 
 struct RowEqual {
@@ -75,16 +92,65 @@ struct Counts {
 
 } // namespace
 
-RowMergePlan planRowMerge(const std::vector<Row>& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
+std::uint64_t rowFingerprint(const Row& row)
+{
+    Fingerprinter f;
+    for (const Value& v : row) {
+        if (const auto* text = std::get_if<std::string>(&v))
+            f.text(*text);
+        else if (const auto* number = std::get_if<double>(&v))
+            f.number(*number);
+        else
+            f.null();
+    }
+    return f.value();
+}
+
+RowFingerprints visibleRowFingerprints(const RowStore& store)
+{
+    RowFingerprints prints;
+    const std::size_t columns = store.columns();
+    for (std::size_t s = 0; s < store.size(); ++s) {
+        if (!isVisibleStatus(store.statuses()[s]))
+            continue;
+        Fingerprinter f;
+        for (std::size_t i = s * columns; i < (s + 1) * columns; ++i) {
+            switch (store.kindAt(i)) {
+            case RowStore::Text: f.text(store.textAt(i)); break;
+            case RowStore::Number: f.number(store.numberAt(i)); break;
+            case RowStore::Null: f.null(); break;
+            }
+        }
+        prints.push_back(f.value());
+    }
+    return prints;
+}
+
+std::vector<Row> visibleRows(const RowStore& store)
+{
+    std::vector<Row> rows;
+    for (std::size_t s = 0; s < store.size(); ++s)
+        if (isVisibleStatus(store.statuses()[s]))
+            rows.push_back(store.row(s));
+    return rows;
+}
+
+RowMergePlan planRowMerge(const RowFingerprints& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
 {
     std::unordered_map<const Row*, Counts, RowHash, RowEqual> counts;
     counts.reserve(base.size() + ours.size() + theirs.size());
-    for (const Row& row : base)
-        ++counts[&row].base;
     for (const Row& row : ours)
         ++counts[&row].ours;
     for (const Row& row : theirs)
         ++counts[&row].theirs;
+    // A base row that neither side holds any more is gone whatever its count.
+    std::unordered_map<std::uint64_t, int> baseCounts;
+    baseCounts.reserve(base.size());
+    for (std::uint64_t print : base)
+        ++baseCounts[print];
+    for (auto& [row, c] : counts)
+        if (auto found = baseCounts.find(rowFingerprint(*row)); found != baseCounts.end())
+            c.base = found->second;
 
     RowMergePlan plan;
     // Theirs keeps its first rows of a kind and loses the later ones; the
@@ -107,7 +173,11 @@ RowMergePlan planRowMerge(const std::vector<Row>& base, const std::vector<Row>& 
 
 std::vector<Row> mergeRows(const std::vector<Row>& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
 {
-    const RowMergePlan plan = planRowMerge(base, ours, theirs);
+    RowFingerprints basePrints;
+    basePrints.reserve(base.size());
+    for (const Row& row : base)
+        basePrints.push_back(rowFingerprint(row));
+    const RowMergePlan plan = planRowMerge(basePrints, ours, theirs);
     std::vector<Row> merged;
     merged.reserve(theirs.size() - plan.dropped.size() + plan.added.size());
     auto dropped = plan.dropped.begin();

@@ -10,9 +10,21 @@
 #include "DataPacket.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace filbrac::data {
+
+class RowStore;
+
+// A table remembers its rows as last read or written by their fingerprints
+// alone (64 bits a row, equal rows alike): a merge needs only how many of
+// each row there were.
+using RowFingerprints = std::vector<std::uint64_t>;
+std::uint64_t rowFingerprint(const Row& row);
+// The store's visible slots, in slot order: what a file's rows read back as.
+RowFingerprints visibleRowFingerprints(const RowStore& store);
+std::vector<Row> visibleRows(const RowStore& store);
 
 struct RowMergePlan {
     // Rows of theirs that this copy deleted, as indices into theirs, ascending.
@@ -23,7 +35,7 @@ struct RowMergePlan {
 };
 
 // What turns theirs into the merged rows.
-RowMergePlan planRowMerge(const std::vector<Row>& base, const std::vector<Row>& ours, const std::vector<Row>& theirs);
+RowMergePlan planRowMerge(const RowFingerprints& base, const std::vector<Row>& ours, const std::vector<Row>& theirs);
 
 // The merged rows: theirs in their order without the dropped rows, then the
 // rows this copy added, in its order (a table keeps new rows after the older

@@ -1,6 +1,7 @@
 // The three-way merge of rows: each side's additions, changes and deletions,
 // both sides on one row, equal rows counted, an emptied list.
 #include "RowMerge.h"
+#include "RowStore.h"
 
 #include <gtest/gtest.h>
 
@@ -75,17 +76,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RowMerge, PlanNamesTheRowsDroppedAndAdded)
 {
-    const RowMergePlan plan = planRowMerge({kPain, kLait}, {kLait, kOeufs}, {kBeurre, kPain, kLait});
+    const RowFingerprints base{rowFingerprint(kPain), rowFingerprint(kLait)};
+    const RowMergePlan plan = planRowMerge(base, {kLait, kOeufs}, {kBeurre, kPain, kLait});
     EXPECT_EQ(plan.dropped, (std::vector<std::size_t>{1}));
     EXPECT_EQ(plan.added, (std::vector<std::size_t>{1}));
     EXPECT_TRUE(plan.changesTheirs());
-    EXPECT_FALSE(planRowMerge({kPain}, {kPain}, {kLait}).changesTheirs());
+    EXPECT_FALSE(planRowMerge({rowFingerprint(kPain)}, {kPain}, {kLait}).changesTheirs());
 }
 
 TEST(RowMerge, RowWithNotANumberFindsItself)
 {
     const Row odd{std::string("Pain"), std::nan("")};
     EXPECT_EQ(mergeRows({odd}, {odd, kLait}, {odd}).size(), 2u);
+}
+
+// A table keeps its base as fingerprints of its slots: they must match the
+// fingerprints of the same rows held as values, or every row would look new.
+TEST(RowMerge, SlotFingerprintsMatchRowFingerprints)
+{
+    const Rows rows{kPain, Row{std::monostate{}, -0.0}, Row{std::string("L\xe9gumes"), 2.5}, Row{std::string(), 0.0}};
+    RowStore store(2);
+    for (const Row& row : rows)
+        store.appendRow(row, 0);
+    store.appendRow(kLait, rsDeleted);
+    RowFingerprints expected;
+    for (const Row& row : rows)
+        expected.push_back(rowFingerprint(row));
+    EXPECT_EQ(visibleRowFingerprints(store), expected);
+    EXPECT_EQ(visibleRows(store), rows);
+    EXPECT_NE(rowFingerprint(Row{std::string("1")}), rowFingerprint(Row{1.0}));
+    EXPECT_NE(rowFingerprint(Row{std::monostate{}}), rowFingerprint(Row{std::string()}));
 }
 
 } // namespace
