@@ -275,6 +275,23 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         notifyChanged();
     }
     void open(StoredPacket& packet);
+    // Makes the row equal to `row` current, else display row `display` (clamped).
+    void returnTo(const std::optional<Row>& row, int display)
+    {
+        view.first();
+        if (view.count() == 0)
+            return;
+        int target = std::clamp(display, 0, view.count() - 1);
+        if (row) {
+            for (int p = 0; p < view.count(); ++p) {
+                if (history.rowEquals(view.slotAt(view.firstPosition() + p), *row)) {
+                    target = p;
+                    break;
+                }
+            }
+        }
+        view.moveBy(target);
+    }
 };
 
 // Takes the packet's content only once every check has passed, so a refused
@@ -320,6 +337,36 @@ void TClientDataSet::Impl::open(StoredPacket& packet)
     view.first();
     notify([](DataLink* l) { l->activeChanged(); });
     notifyChanged();
+}
+
+void TClientDataSet::adoptFileRows(StoredPacket& file, const std::vector<Row>& ours, const RowMergePlan& plan)
+{
+    Impl& d = *m_impl;
+    d.requireOpen();
+    std::optional<Row> current;
+    if (d.view.position() >= 0)
+        current = d.history.row(d.view.currentSlot());
+    const int display = d.view.displayOfCurrent();
+    std::vector<int> fileSlots;
+    for (std::size_t s = 0; s < file.rows.size(); ++s)
+        if (isVisibleStatus(file.rows.statuses()[s]))
+            fileSlots.push_back(static_cast<int>(s));
+    d.prepareChange();
+    d.open(file);
+    d.history.markWritten();
+    // This copy's changes go on as changes of its own, logged after the
+    // file's history, unwritten until the next save.
+    for (std::size_t i : plan.dropped)
+        d.history.remove(fileSlots[i]);
+    for (std::size_t i : plan.added)
+        d.history.insert(ours[i]);
+    if (plan.changesTheirs()) {
+        d.view.rebuild(d.history.store());
+        if (d.masterLink)
+            d.takeRange();
+    }
+    d.returnTo(current, display);
+    d.notifyChanged();
 }
 
 // --- construction ---

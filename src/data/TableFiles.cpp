@@ -3,11 +3,15 @@
 // file's extension.
 #include "ClientDataSet.h"
 
+#include "ChangeHistory.h"
 #include "ContentHash.h"
+#include "Errors.h"
 #include "FileBytes.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
+#include "RowMerge.h"
 
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -40,6 +44,9 @@ void TClientDataSet::LoadFromFile(const std::string& path)
         setClosedPacketBytes(std::move(bytes));
     setActive(true);
     m_fileHash = readHash;
+    m_filePath = fullPath;
+    // An empty file had no rows: whatever the table still holds counts as its own.
+    m_fileRows = replaced ? visibleRowFingerprints(history().store()) : RowFingerprints{};
     if (replaced)
         markWritten();
 }
@@ -52,6 +59,8 @@ void TClientDataSet::SaveToFile(const std::string& path)
     ReplacementFile file(fullPath);
     const bool xml = hasXmlExtension(fullPath);
     CheckBrowseMode();
+    if (std::optional<std::string> changed = changedFileBytes(fullPath))
+        takeFileBytes(fullPath, std::move(*changed), true);
     ContentHasher written;
     const auto write = [&](std::string_view piece) {
         written.add(piece);
@@ -63,7 +72,61 @@ void TClientDataSet::SaveToFile(const std::string& path)
         write(writeBinaryPacket(packet()));
     file.commit();
     m_fileHash = written.value();
+    m_filePath = fullPath;
+    m_fileRows = visibleRowFingerprints(history().store());
     markWritten();
+}
+
+TClientDataSet::FileUpdate TClientDataSet::takeFileChanges(const std::string& path)
+{
+    if (!Active())
+        return FileUpdate::Unchanged;
+    const std::string fullPath = expandedPath(path);
+    std::optional<std::string> changed = changedFileBytes(fullPath);
+    if (!changed)
+        return FileUpdate::Unchanged;
+    if (State() == DataSetState::dsEdit || State() == DataSetState::dsInsert)
+        return FileUpdate::Busy;
+    const bool keepOurs = HasUnwrittenChanges();
+    takeFileBytes(fullPath, std::move(*changed), keepOurs);
+    return keepOurs ? FileUpdate::Merged : FileUpdate::Reloaded;
+}
+
+std::optional<std::string> TClientDataSet::changedFileBytes(const std::string& fullPath) const
+{
+    if (!m_fileHash || fullPath != m_filePath)
+        return std::nullopt;
+    // A file gone or emptied holds no rows to keep: the write puts ours back.
+    std::error_code ec;
+    if (!std::filesystem::exists(fullPath, ec))
+        return std::nullopt;
+    std::string bytes = readFileBytes(fullPath);
+    if (bytes.empty() || contentHash(bytes) == *m_fileHash)
+        return std::nullopt;
+    return bytes;
+}
+
+void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string bytes, bool keepOurs)
+{
+    const std::uint64_t hash = contentHash(bytes);
+    try {
+        StoredPacket file = readPacketInPlace(bytes);
+        const std::vector<Row> fileRows = visibleRows(file.rows);
+        std::vector<Row> ours;
+        RowMergePlan plan;
+        if (keepOurs) {
+            ours = visibleRows(history().store());
+            plan = planRowMerge(m_fileRows, ours, fileRows);
+        }
+        RowFingerprints filePrints = visibleRowFingerprints(file.rows);
+        adoptFileRows(file, ours, plan);
+        m_fileRows = std::move(filePrints);
+    } catch (const DatabaseError& e) {
+        // Never taken as a file without rows: that would delete every row on the next write.
+        throw DatabaseError("Le fichier \"" + fullPath
+                            + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what());
+    }
+    m_fileHash = hash;
 }
 
 } // namespace filbrac::data
