@@ -1,5 +1,6 @@
 #include "ClientDataSet.h"
 
+#include "CalcFields.h"
 #include "ChangeHistory.h"
 #include "ClosedContent.h"
 #include "DataLink.h"
@@ -60,11 +61,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
     int insertPos = 0;               // where a posted insert goes in default order
     int insertDisplay = 0;           // display row of the pending insert
 
-    // Calculated fields: the row being calculated, and a one-row cache.
-    const Row* calcStored = nullptr;
-    Row* calcTarget = nullptr;
-    int calcSlot = -1;
-    Row calcRow;
+    CalcFields calc;
 
     ObserverList<TDataSource> sources;
 
@@ -91,47 +88,14 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
     void prepareChange(TField* field = nullptr) { notify([field](DataLink* l) { l->aboutToChange(field); }); }
     void notifyEditing() { notify([](DataLink* l) { l->editingChanged(); }); }
     void updateData() { notify([](DataLink* l) { l->updateData(); }); }
-    void invalidateCalc() { calcSlot = -1; }
+    void invalidateCalc() { calc.invalidate(); }
 
-    // --- calculated fields ---
-    void computeCalc(const Row& stored, Row& calc)
-    {
-        calc.assign(self.m_fields.size(), Value{});
-        if (!self.OnCalcFields)
-            return;
-        const DataSetState saved = state;
-        const Row* savedStored = calcStored;
-        Row* savedTarget = calcTarget;
-        state = DataSetState::dsCalcFields;
-        calcStored = &stored;
-        calcTarget = &calc;
-        auto restore = [&] {
-            state = saved;
-            calcStored = savedStored;
-            calcTarget = savedTarget;
-        };
-        try {
-            self.OnCalcFields(self);
-        } catch (...) {
-            restore();
-            throw;
-        }
-        restore();
-    }
-    const Row& calcOfSlot(int slot)
-    {
-        if (calcSlot != slot) {
-            calcSlot = -1;
-            const Row stored = history.row(slot);
-            computeCalc(stored, calcRow);
-            calcSlot = slot;
-        }
-        return calcRow;
-    }
+    // --- calculated fields (CalcFields.h) ---
+    void computeCalc(const Row& stored, Row& values) { calc.compute(self, state, stored, values); }
     Value fieldOf(const TField& field, int slot)
     {
         if (field.m_calculated)
-            return calcOfSlot(slot)[static_cast<std::size_t>(field.m_index)];
+            return calc.ofSlot(self, state, history, slot)[static_cast<std::size_t>(field.m_index)];
         if (field.m_defIndex < 0)
             return Value{};
         return history.store().value(static_cast<std::size_t>(slot), static_cast<std::size_t>(field.m_defIndex));
@@ -275,23 +239,6 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         notifyChanged();
     }
     void open(StoredPacket& packet);
-    // Makes the row equal to `row` current, else display row `display` (clamped).
-    void returnTo(const std::optional<Row>& row, int display)
-    {
-        view.first();
-        if (view.count() == 0)
-            return;
-        int target = std::clamp(display, 0, view.count() - 1);
-        if (row) {
-            for (int p = 0; p < view.count(); ++p) {
-                if (history.rowEquals(view.slotAt(view.firstPosition() + p), *row)) {
-                    target = p;
-                    break;
-                }
-            }
-        }
-        view.moveBy(target);
-    }
 };
 
 // Takes the packet's content only once every check has passed, so a refused
@@ -339,33 +286,24 @@ void TClientDataSet::Impl::open(StoredPacket& packet)
     notifyChanged();
 }
 
-void TClientDataSet::adoptFileRows(StoredPacket& file, const std::vector<Row>& ours, const RowMergePlan& plan)
+void TClientDataSet::adoptFileRows(StoredPacket& file, const std::vector<int>& deleted, const std::vector<Row>& added)
 {
     Impl& d = *m_impl;
-    d.requireOpen();
-    std::optional<Row> current;
-    if (d.view.position() >= 0)
-        current = d.history.row(d.view.currentSlot());
+    const auto current = d.view.position() < 0 ? std::optional<Row>() : d.history.row(d.view.currentSlot());
     const int display = d.view.displayOfCurrent();
-    std::vector<int> fileSlots;
-    for (std::size_t s = 0; s < file.rows.size(); ++s)
-        if (isVisibleStatus(file.rows.statuses()[s]))
-            fileSlots.push_back(static_cast<int>(s));
     d.prepareChange();
     d.open(file);
     d.history.markWritten();
-    // This copy's changes go on as changes of its own, logged after the
-    // file's history, unwritten until the next save.
-    for (std::size_t i : plan.dropped)
-        d.history.remove(fileSlots[i]);
-    for (std::size_t i : plan.added)
-        d.history.insert(ours[i]);
-    if (plan.changesTheirs()) {
-        d.view.rebuild(d.history.store());
-        if (d.masterLink)
-            d.takeRange();
-    }
-    d.returnTo(current, display);
+    // This copy's changes, logged after the file's history, unwritten until the next save.
+    for (int slot : deleted)
+        d.history.remove(slot);
+    for (const Row& row : added)
+        d.history.insert(row);
+    d.view.rebuild(d.history.store());
+    if (d.masterLink)
+        d.takeRange();
+    d.view.first();
+    d.view.moveBy(d.view.displayWhere([&](int s) { return current && d.history.rowEquals(s, *current); }, display));
     d.notifyChanged();
 }
 
@@ -702,8 +640,8 @@ Value TClientDataSet::activeValue(const TField& field) const
     switch (d.state) {
     case DataSetState::dsCalcFields:
         if (field.m_calculated)
-            return (*d.calcTarget)[static_cast<std::size_t>(field.m_index)];
-        return field.m_defIndex < 0 ? Value{} : (*d.calcStored)[static_cast<std::size_t>(field.m_defIndex)];
+            return d.calc.target()[static_cast<std::size_t>(field.m_index)];
+        return field.m_defIndex < 0 ? Value{} : d.calc.stored()[static_cast<std::size_t>(field.m_defIndex)];
     case DataSetState::dsEdit:
     case DataSetState::dsInsert:
         return d.pendingField(field);
@@ -722,7 +660,7 @@ void TClientDataSet::assignValue(TField& field, Value v)
     if (d.state == DataSetState::dsCalcFields) {
         if (!field.m_calculated)
             d.raise(kNotEditing);
-        (*d.calcTarget)[static_cast<std::size_t>(field.m_index)] = std::move(v);
+        d.calc.target()[static_cast<std::size_t>(field.m_index)] = std::move(v);
         return;
     }
     if (!d.editing())

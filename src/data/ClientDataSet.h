@@ -154,9 +154,10 @@ private:
     // The file's rows with this copy's changes since its base applied when
     // `keepOurs`, or alone otherwise, as the table's content.
     void takeFileBytes(const std::string& fullPath, std::string bytes, bool keepOurs);
-    // The file's packet as the table's content, then `plan`'s rows of
-    // `ours` added and of the file's visible rows deleted, as logged changes.
-    void adoptFileRows(StoredPacket& file, const std::vector<Row>& ours, const RowMergePlan& plan);
+    // The file's packet as the table's content, then the slots `deleted` and
+    // the rows `added` as logged changes; the current row stays on its row.
+    // The table must be open and in dsBrowse.
+    void adoptFileRows(StoredPacket& file, const std::vector<int>& deleted, const std::vector<Row>& added);
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
     const ChangeHistory& history() const;

@@ -111,15 +111,22 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
     const std::uint64_t hash = contentHash(bytes);
     try {
         StoredPacket file = readPacketInPlace(bytes);
-        const std::vector<Row> fileRows = visibleRows(file.rows);
-        std::vector<Row> ours;
-        RowMergePlan plan;
+        std::vector<int> deleted;
+        std::vector<Row> added;
         if (keepOurs) {
-            ours = visibleRows(history().store());
-            plan = planRowMerge(m_fileRows, ours, fileRows);
+            const std::vector<Row> ours = visibleRows(history().store());
+            const RowMergePlan plan = planRowMerge(m_fileRows, ours, visibleRows(file.rows));
+            std::vector<int> fileSlots;
+            for (std::size_t s = 0; s < file.rows.size(); ++s)
+                if (isVisibleStatus(file.rows.statuses()[s]))
+                    fileSlots.push_back(static_cast<int>(s));
+            for (std::size_t i : plan.dropped)
+                deleted.push_back(fileSlots[i]);
+            for (std::size_t i : plan.added)
+                added.push_back(ours[i]);
         }
         RowFingerprints filePrints = visibleRowFingerprints(file.rows);
-        adoptFileRows(file, ours, plan);
+        adoptFileRows(file, deleted, added);
         m_fileRows = std::move(filePrints);
     } catch (const DatabaseError& e) {
         // Never taken as a file without rows: that would delete every row on the next write.
