@@ -1,0 +1,44 @@
+#pragma once
+// The data folder shared with other computers (a folder kept in sync by
+// Syncthing, Nextcloud or Dropbox): when a data file changes under the
+// running program, its table takes the change at once (TClientDataSet::
+// takeFileChanges): reloaded when it has nothing unwritten, merged and kept
+// unwritten otherwise. Nothing is written. The program's own saves change
+// nothing, since the table already knows the bytes it wrote.
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace filbrac::data {
+class Tdm;
+}
+
+namespace filbrac::ui {
+
+class DataFolderWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit DataFolderWatcher(filbrac::data::Tdm& store, QObject* parent = nullptr);
+
+    // Looks at every data file now, as a change in the folder does.
+    void checkNow();
+
+signals:
+    // A table took its file's new content; the list's total may have changed.
+    void tablesUpdated();
+
+private:
+    void arm();
+
+    filbrac::data::Tdm& m_dm;
+    QString m_folder;
+    QFileSystemWatcher m_watcher;
+    // A save or a sync tool changes a folder in a burst (a temporary file, a
+    // rename): one look once it settles.
+    QTimer m_settle;
+    // A table with a row being typed is looked at again until it ends.
+    QTimer m_retry;
+};
+
+} // namespace filbrac::ui
