@@ -130,6 +130,11 @@ public:
     // with a pending row answers Busy and changes nothing. Raises the file's
     // reading error, the table as it was.
     FileUpdate takeFileChanges(const std::string& path);
+    // Appends the rows of another data file (a sync tool's conflict copy)
+    // that this table lacks, counting equal rows, as posted rows left
+    // unwritten; returns how many. Columns are matched by name. Raises the
+    // file's error, or the field errors of a load, adding nothing.
+    int addMissingRows(const std::string& path);
     // The fingerprint (ContentHash.h) of the file's bytes as this table last
     // read them from its file or wrote them there; none before the first.
     std::optional<std::uint64_t> fileHash() const { return m_fileHash; }

@@ -6,12 +6,14 @@
 #include "ChangeHistory.h"
 #include "ContentHash.h"
 #include "Errors.h"
+#include "FieldName.h"
 #include "FileBytes.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
 #include "RowMerge.h"
 
 #include <filesystem>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -134,6 +136,48 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
                             + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what());
     }
     m_fileHash = hash;
+}
+
+int TClientDataSet::addMissingRows(const std::string& path)
+{
+    CheckBrowseMode();
+    std::string bytes = readFileBytes(expandedPath(path));
+    const StoredPacket copy = readPacketInPlace(bytes);
+    const std::vector<FieldDef>& defs = history().fields();
+    std::vector<std::size_t> from;
+    for (const FieldDef& def : defs) {
+        std::size_t c = 0;
+        while (c < copy.fields.size() && !sameFieldName(copy.fields[c].name, def.name))
+            ++c;
+        if (c == copy.fields.size())
+            throw DatabaseError(m_name + ": Champ '" + def.name + "' non trouv\u00e9");
+        if (copy.fields[c].family() != def.family())
+            throw DatabaseError(m_name + ": Type inad\u00e9quat pour le champ '" + def.name + "', attendu : "
+                                + def.typeName() + " actuel : " + copy.fields[c].typeName());
+        from.push_back(c);
+    }
+    std::unordered_map<std::uint64_t, int> have;
+    for (std::uint64_t print : visibleRowFingerprints(history().store()))
+        ++have[print];
+    std::vector<Row> missing;
+    for (const Row& found : visibleRows(copy.rows)) {
+        Row row;
+        for (std::size_t c : from)
+            row.push_back(found[c]);
+        int& left = have[rowFingerprint(row)];
+        if (left > 0)
+            --left;
+        else
+            missing.push_back(std::move(row));
+    }
+    for (const Row& row : missing) {
+        Append();
+        for (TField* field : m_fieldList)
+            if (!field->m_calculated && field->m_defIndex >= 0)
+                field->setValue(row[static_cast<std::size_t>(field->m_defIndex)]);
+        Post();
+    }
+    return static_cast<int>(missing.size());
 }
 
 } // namespace filbrac::data

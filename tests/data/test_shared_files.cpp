@@ -2,6 +2,7 @@
 // computer, both reading and writing the same file. A write never drops the
 // other computer's lines, and a file changed under a running table is taken
 // in without writing anything.
+#include "ConflictCopies.h"
 #include "ContentHash.h"
 #include "Errors.h"
 #include "PacketTestUtil.h"
@@ -252,6 +253,50 @@ TEST_F(SharedFiles, AReloadedCategoriesTableStaysOnItsCategory)
     a.tproduits.Append();
     EXPECT_EQ(a.tproduitsCategories->AsString(), "L\u00e9gumes");
     a.tproduits.Cancel();
+}
+
+TEST(ConflictCopies, NamesLeftBySyncTools)
+{
+    const struct {
+        const char* name;
+        bool copy;
+    } cases[] = {
+        {"Courses.sync-conflict-20261218-010203-ABCDEFG.xml", true},
+        {"Courses (conflicted copy 2026-12-18 010203).xml", true},
+        {"Courses (Marie's conflicted copy 2026-12-18).xml", true},
+        {"Courses.xml", false},
+        {"Courses.sync-conflict-.xml", false},
+        {"Courses (copie).xml", false},
+        {"Courses (conflicted copy 2026-12-18).xml.tmp", false},
+        {"Produits.sync-conflict-20261218-010203-ABCDEFG.xml", false},
+        {"MesCourses (conflicted copy 1).xml", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isConflictCopy(c.name, "Courses.xml"), c.copy) << c.name;
+}
+
+// A conflict copy's rows that the list lacks are added, equal rows counted,
+// and left unwritten; the rows only the list has stay.
+TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
+{
+    auto a = computer();
+    addLine(*a, "Sucre");
+    addLine(*a, "Pain");
+    goTo(*a, "Oeufs");
+    a->tcourses.Delete();
+    const std::string copy = tmp / "Data/Courses.sync-conflict-20261218-010203-ABCDEFG.xml";
+    a->tcourses.SaveToFile(copy);
+    auto b = computer();
+    addLine(*b, "Beurre");
+    EXPECT_EQ(b->tcourses.addMissingRows(copy), 2);
+    EXPECT_EQ(lines(*b), (std::vector<std::string>{"Pain 1", "Lait 1", "Oeufs 1", "Beurre 1", "Sucre 1", "Pain 1"}));
+    EXPECT_TRUE(b->tcourses.HasUnwrittenChanges());
+    EXPECT_EQ(b->tcourses.addMissingRows(copy), 0);
+    // Another table's file is refused as a load would refuse it, adding nothing.
+    const std::string categories = tmp / "Data/Categories (conflicted copy 1).xml";
+    writeBytes(categories, fixture("categories_history.xml"));
+    EXPECT_THROW(b->tcourses.addMissingRows(categories), DatabaseError);
+    EXPECT_EQ(lines(*b).size(), 6u);
 }
 
 } // namespace
