@@ -1,7 +1,14 @@
 #include "DataFolderWatcher.h"
 
+#include "ConflictCopies.h"
+#include "Errors.h"
+#include "ErrorBox.h"
+#include "MessageBoxes.h"
+#include "SystemErrorText.h"
+#include "Trash.h"
 #include "Udm.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -27,6 +34,9 @@ DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, QObject* parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     arm();
+    // Copies left while the program was not running are offered once the
+    // main window shows.
+    QTimer::singleShot(0, this, &DataFolderWatcher::checkNow);
 }
 
 // A save renames a new file over the old one, which ends the old file's
@@ -46,6 +56,10 @@ void DataFolderWatcher::arm()
 
 void DataFolderWatcher::checkNow()
 {
+    if (m_asking) {
+        m_settle.start();
+        return;
+    }
     using Update = filbrac::data::TClientDataSet::FileUpdate;
     filbrac::data::TClientDataSet* const tables[] = {&m_dm.tcategories, &m_dm.tproduits, &m_dm.tcourses};
     bool updated = false;
@@ -67,9 +81,55 @@ void DataFolderWatcher::checkNow()
             // refuses to write over it and says why; the table keeps its rows.
         }
     }
+    if (offerConflictCopies())
+        updated = true;
     arm();
     if (updated)
         emit tablesUpdated();
+}
+
+bool DataFolderWatcher::offerConflictCopies()
+{
+    filbrac::data::TClientDataSet* const tables[] = {&m_dm.tcategories, &m_dm.tproduits, &m_dm.tcourses};
+    bool changed = false;
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const std::string fileName = name.toStdString();
+        for (std::size_t i = 0; i < std::size(tables); ++i) {
+            filbrac::data::TClientDataSet& table = *tables[i];
+            const QString path = m_folder + u'/' + name;
+            if (!filbrac::data::isConflictCopy(fileName, kDataFiles[i]) || m_declined.contains(path) || !table.Active())
+                continue;
+            if (table.State() != filbrac::data::DataSetState::dsBrowse) {
+                m_retry.start();
+                continue;
+            }
+            m_asking = true;
+            const bool take = filbrac::widgets::confirm(
+                QStringLiteral("Un outil de synchronisation a laiss\u00e9 une copie en conflit de %1 : \u00ab %2 \u00bb.\n"
+                               "Ajouter les lignes de cette copie qui manquent, puis mettre la copie \u00e0 la corbeille ?")
+                    .arg(QString::fromLatin1(kDataFiles[i]), name));
+            m_asking = false;
+            if (!take) {
+                m_declined.insert(path);
+                continue;
+            }
+            filbrac::widgets::guarded([&] {
+                // Rows first: a copy that cannot be read stays where it is.
+                if (table.addMissingRows(path.toStdString()) > 0)
+                    changed = true;
+                if (const auto refusal = filbrac::shellops::moveToTrash(path)) {
+                    m_declined.insert(path);
+                    throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString()
+                                                   + "\" \u00e0 la corbeille : "
+                                                   + filbrac::data::systemErrorText(refusal->error));
+                }
+            });
+            if (QFileInfo::exists(path))
+                m_declined.insert(path);
+        }
+    }
+    return changed;
 }
 
 } // namespace filbrac::ui

@@ -4,9 +4,13 @@
 // running program, its table takes the change at once (TClientDataSet::
 // takeFileChanges): reloaded when it has nothing unwritten, merged and kept
 // unwritten otherwise. Nothing is written. The program's own saves change
-// nothing, since the table already knows the bytes it wrote.
+// nothing, since the table already knows the bytes it wrote. A sync tool's
+// conflict copy beside a data file (ConflictCopies.h), found at start-up or
+// later, is offered on a question naming it: its rows that the table lacks
+// are added (unwritten) and the copy goes to the trash.
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -30,6 +34,8 @@ signals:
 
 private:
     void arm();
+    // Offers each conflict copy not declined yet; true when a table changed.
+    bool offerConflictCopies();
 
     filbrac::data::Tdm& m_dm;
     QString m_folder;
@@ -39,6 +45,10 @@ private:
     QTimer m_settle;
     // A table with a row being typed is looked at again until it ends.
     QTimer m_retry;
+    // The copies the user chose to keep, not offered again in this run.
+    QSet<QString> m_declined;
+    // A question is open: a look that comes meanwhile waits for it.
+    bool m_asking = false;
 };
 
 } // namespace filbrac::ui

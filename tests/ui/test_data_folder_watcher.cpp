@@ -4,6 +4,8 @@
 // outlives the renames that saves make, through a symbolic link too.
 #include "DataFolderWatcher.h"
 
+#include "MessageBoxes.h"
+
 #include "PacketTestUtil.h"
 #include "Udm.h"
 #include "pinned_settings.h"
@@ -104,6 +106,43 @@ TEST_P(Watching, TablesTakeTheOtherComputersWritesAndIgnoreTheirOwn)
     EXPECT_EQ(products(*here), (std::vector<std::string>{"Pain", "Lait", "Sucre", "Oeufs", "Beurre"}));
     EXPECT_TRUE(here->tcourses.HasUnwrittenChanges());
     EXPECT_EQ(filbrac::test::readBytes(courses), written);
+}
+
+// A conflict copy is offered on a question naming it: "&Oui" adds its
+// missing rows (unwritten) and trashes it, "&Non" keeps it and it is not
+// offered again.
+TEST_P(Watching, ConflictCopiesAreOfferedAndTrashedOnYes)
+{
+    const std::string trashHome = tmp.path().toStdString() + "/home-data";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trashHome));
+    auto here = computer();
+    auto there = computer();
+    addLine(*there, "Lait");
+    const std::string copy = here->dataFolder() + "/Courses.sync-conflict-20261218-010203-ABCDEFG.xml";
+    const std::string kept = here->dataFolder() + "/Courses (Marie's conflicted copy 2026-12-18).xml";
+    there->tcourses.SaveToFile(copy);
+    fs::copy_file(copy, kept);
+
+    std::vector<QString> asked;
+    filbrac::widgets::setMessageBoxResponder([&](const filbrac::widgets::MessageBoxRequest& r) {
+        asked.push_back(r.text);
+        return r.text.contains(QStringLiteral("Marie")) ? filbrac::widgets::MsgButton::No
+                                                        : filbrac::widgets::MsgButton::Yes;
+    });
+    DataFolderWatcher watcher(*here);
+    watcher.checkNow();
+    watcher.checkNow();
+    filbrac::widgets::setMessageBoxResponder(nullptr);
+    qunsetenv("XDG_DATA_HOME");
+
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("\u00ab Courses (Marie's conflicted copy 2026-12-18).xml \u00bb")));
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("Courses.sync-conflict-20261218-010203-ABCDEFG.xml")));
+    EXPECT_EQ(products(*here), (std::vector<std::string>{"Pain", "Lait"}));
+    EXPECT_TRUE(here->tcourses.HasUnwrittenChanges());
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(trashHome + "/Trash/files/Courses.sync-conflict-20261218-010203-ABCDEFG.xml"));
+    EXPECT_TRUE(fs::exists(kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, Watching, ::testing::Values(false, true),
