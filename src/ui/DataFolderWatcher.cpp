@@ -30,13 +30,19 @@ DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, QObject* parent)
     m_retry.setInterval(1000);
     connect(&m_settle, &QTimer::timeout, this, &DataFolderWatcher::checkNow);
     connect(&m_retry, &QTimer::timeout, this, &DataFolderWatcher::checkNow);
-    const auto changed = [this] { m_settle.start(); };
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(2000);
+    connect(&m_quiet, &QTimer::timeout, this, &DataFolderWatcher::checkNowWithCopies);
+    const auto changed = [this] {
+        m_settle.start();
+        m_quiet.start();
+    };
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     arm();
     // Copies left while the program was not running are offered once the
     // main window shows.
-    QTimer::singleShot(0, this, &DataFolderWatcher::checkNow);
+    QTimer::singleShot(0, this, &DataFolderWatcher::checkNowWithCopies);
 }
 
 // A save renames a new file over the old one, which ends the old file's
@@ -81,10 +87,19 @@ void DataFolderWatcher::checkNow()
             // refuses to write over it and says why; the table keeps its rows.
         }
     }
-    if (offerConflictCopies())
-        updated = true;
     arm();
     if (updated)
+        emit tablesUpdated();
+}
+
+void DataFolderWatcher::checkNowWithCopies()
+{
+    if (m_asking) {
+        m_quiet.start();
+        return;
+    }
+    checkNow();
+    if (offerConflictCopies())
         emit tablesUpdated();
 }
 
@@ -101,7 +116,7 @@ bool DataFolderWatcher::offerConflictCopies()
             if (!filbrac::data::isConflictCopy(fileName, kDataFiles[i]) || m_declined.contains(path) || !table.Active())
                 continue;
             if (table.State() != filbrac::data::DataSetState::dsBrowse) {
-                m_retry.start();
+                m_quiet.start();
                 continue;
             }
             m_asking = true;

@@ -27,6 +27,8 @@ public:
 
     // Looks at every data file now, as a change in the folder does.
     void checkNow();
+    // The same, then offers the conflict copies.
+    void checkNowWithCopies();
 
 signals:
     // A table took its file's new content; the list's total may have changed.
@@ -45,6 +47,10 @@ private:
     QTimer m_settle;
     // A table with a row being typed is looked at again until it ends.
     QTimer m_retry;
+    // A sync tool makes a conflict copy and puts the new file in place in two
+    // steps: copies are offered once the folder has been quiet for a while,
+    // after the new file was taken, so that a reload never follows the copy's trashing.
+    QTimer m_quiet;
     // The copies the user chose to keep, not offered again in this run.
     QSet<QString> m_declined;
     // A question is open: a look that comes meanwhile waits for it.

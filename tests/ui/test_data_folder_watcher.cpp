@@ -130,8 +130,8 @@ TEST_P(Watching, ConflictCopiesAreOfferedAndTrashedOnYes)
                                                         : filbrac::widgets::MsgButton::Yes;
     });
     DataFolderWatcher watcher(*here);
-    watcher.checkNow();
-    watcher.checkNow();
+    watcher.checkNowWithCopies();
+    watcher.checkNowWithCopies();
     filbrac::widgets::setMessageBoxResponder(nullptr);
     qunsetenv("XDG_DATA_HOME");
 
