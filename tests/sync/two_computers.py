@@ -52,6 +52,7 @@ class Syncthing:
         <device id="{self.device}"></device>
         <device id="{other.device}"></device>
         <markerName>.stfolder</markerName>
+        <maxConflicts>10</maxConflicts>
     </folder>
     <device id="{self.device}" name="{self.name}" compression="metadata" introducer="false">
         <address>dynamic</address>
@@ -253,6 +254,38 @@ def main():
         shown, unwritten = pa.wait_lines(story + ["Sucre", "Sel"])
         check(sorted(shown) == sorted(story + ["Sucre", "Sel"]) and not unwritten, f"A did not reload: {shown}")
 
+        # A conflict: both sides write while the sync is paused; Syncthing
+        # keeps the later file and leaves the other as a conflict copy, which
+        # each program offers and takes in.
+        wait_synced(a, b)
+        both = pa.lines()[0]
+        for s in (a, b):
+            s.rest("/rest/system/pause", "POST")
+        time.sleep(1)
+        pa.command("add Farine")
+        pa.command("save")
+        time.sleep(1.1)   # the two files differ in time: the later one wins
+        pb.command("add Miel")
+        pb.command("save")
+        for s in (a, b):
+            s.rest("/rest/db/scan?folder=filbrac", "POST")
+            s.rest("/rest/system/resume", "POST")
+        time.sleep(2)
+        wait_synced(a, b)
+        wanted = both + ["Farine", "Miel"]
+        for p in (pa, pb):
+            shown, _ = p.wait_lines(wanted)
+            check(sorted(shown) == sorted(wanted), f"{p.name} lacks a line after the conflict: {shown}")
+        check(any("sync-conflict" in q for q in pa.asked + pb.asked), "no conflict copy was offered")
+        # The lines a copy brought stay unwritten until a save; one side
+        # saves, the other takes that file and has nothing left to write.
+        pa.command("save")
+        wait_synced(a, b)
+        for p in (pa, pb):
+            shown, unwritten = p.wait_lines(wanted)
+            if unwritten:
+                p.command("save")
+                wait_synced(a, b)
         for p in list(peers):
             check(p.quit() == 0, f"{p.name} did not end cleanly")
             peers.remove(p)
@@ -260,8 +293,10 @@ def main():
         for s in (a, b):
             with open(os.path.join(s.folder, "Courses.xml"), "rb") as f:
                 written = f.read()
-            check(all(f'Produits="{p}"'.encode() in written for p in ("Lait", "Beurre", "Sucre", "Sel")),
+            check(all(f'Produits="{p}"'.encode() in written for p in ("Lait", "Beurre", "Sucre", "Sel", "Farine", "Miel")),
                   f"{s.name}'s file lacks a line")
+            copies = [n for n in os.listdir(s.folder) if "sync-conflict" in n]
+            check(not copies, f"{s.name} still holds {copies}")
         print("two computers: every line kept on both sides")
         return 0
     finally:
