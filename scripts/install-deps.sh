@@ -20,6 +20,7 @@ PACKAGES=(
   desktop-file-utils appstream xdotool
   dpkg-dev file lintian
   libreoffice-calc-nogui
+  syncthing python3
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "ClientDataSet.h"
 
+#include "CalcFields.h"
 #include "ChangeHistory.h"
 #include "ClosedContent.h"
 #include "DataLink.h"
@@ -19,21 +20,6 @@ namespace {
 const char* const kNotEditing = "L'ensemble de donn\u00e9es n'est pas en mode Edition ou Insertion";
 const char* const kEmpty = "Impossible d'effectuer cette op\u00e9ration sur un ensemble de donn\u00e9es vide";
 const char* const kClosed = "Impossible d'effectuer cette op\u00e9ration sur un ensemble de donn\u00e9es ferm\u00e9";
-
-const char* tableTypeName(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::String: return "String";
-    case FieldKind::Currency: return "Currency";
-    case FieldKind::Float: return "Float";
-    }
-    return "Unknown";
-}
-
-FieldFamily familyOf(FieldKind kind)
-{
-    return kind == FieldKind::String ? FieldFamily::Text : FieldFamily::Number;
-}
 
 } // namespace
 
@@ -60,11 +46,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
     int insertPos = 0;               // where a posted insert goes in default order
     int insertDisplay = 0;           // display row of the pending insert
 
-    // Calculated fields: the row being calculated, and a one-row cache.
-    const Row* calcStored = nullptr;
-    Row* calcTarget = nullptr;
-    int calcSlot = -1;
-    Row calcRow;
+    CalcFields calc;
 
     ObserverList<TDataSource> sources;
 
@@ -91,47 +73,14 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
     void prepareChange(TField* field = nullptr) { notify([field](DataLink* l) { l->aboutToChange(field); }); }
     void notifyEditing() { notify([](DataLink* l) { l->editingChanged(); }); }
     void updateData() { notify([](DataLink* l) { l->updateData(); }); }
-    void invalidateCalc() { calcSlot = -1; }
+    void invalidateCalc() { calc.invalidate(); }
 
-    // --- calculated fields ---
-    void computeCalc(const Row& stored, Row& calc)
-    {
-        calc.assign(self.m_fields.size(), Value{});
-        if (!self.OnCalcFields)
-            return;
-        const DataSetState saved = state;
-        const Row* savedStored = calcStored;
-        Row* savedTarget = calcTarget;
-        state = DataSetState::dsCalcFields;
-        calcStored = &stored;
-        calcTarget = &calc;
-        auto restore = [&] {
-            state = saved;
-            calcStored = savedStored;
-            calcTarget = savedTarget;
-        };
-        try {
-            self.OnCalcFields(self);
-        } catch (...) {
-            restore();
-            throw;
-        }
-        restore();
-    }
-    const Row& calcOfSlot(int slot)
-    {
-        if (calcSlot != slot) {
-            calcSlot = -1;
-            const Row stored = history.row(slot);
-            computeCalc(stored, calcRow);
-            calcSlot = slot;
-        }
-        return calcRow;
-    }
+    // --- calculated fields (CalcFields.h) ---
+    void computeCalc(const Row& stored, Row& values) { calc.compute(self, state, stored, values); }
     Value fieldOf(const TField& field, int slot)
     {
         if (field.m_calculated)
-            return calcOfSlot(slot)[static_cast<std::size_t>(field.m_index)];
+            return calc.ofSlot(self, state, history, slot)[static_cast<std::size_t>(field.m_index)];
         if (field.m_defIndex < 0)
             return Value{};
         return history.store().value(static_cast<std::size_t>(slot), static_cast<std::size_t>(field.m_defIndex));
@@ -321,6 +270,27 @@ void TClientDataSet::Impl::open(StoredPacket& packet)
     view.first();
     notify([](DataLink* l) { l->activeChanged(); });
     notifyChanged();
+}
+
+void TClientDataSet::adoptFileRows(StoredPacket& file, const std::vector<int>& deleted, const std::vector<Row>& added)
+{
+    Impl& d = *m_impl;
+    const auto current = d.view.position() < 0 ? std::optional<Row>() : d.history.row(d.view.currentSlot());
+    const int display = d.view.displayOfCurrent();
+    d.prepareChange();
+    d.open(file);
+    d.history.markWritten();
+    // This copy's changes, logged after the file's history, unwritten until the next save.
+    for (int slot : deleted)
+        d.history.remove(slot);
+    for (const Row& row : added)
+        d.history.insert(row);
+    d.view.rebuild(d.history.store());
+    if (d.masterLink)
+        d.takeRange();
+    d.view.first();
+    d.view.moveBy(d.view.displayWhere([&](int s) { return current && d.history.rowEquals(s, *current); }, display));
+    d.notifyChanged();
 }
 
 // --- construction ---
@@ -664,8 +634,8 @@ Value TClientDataSet::activeValue(const TField& field) const
     switch (d.state) {
     case DataSetState::dsCalcFields:
         if (field.m_calculated)
-            return (*d.calcTarget)[static_cast<std::size_t>(field.m_index)];
-        return field.m_defIndex < 0 ? Value{} : (*d.calcStored)[static_cast<std::size_t>(field.m_defIndex)];
+            return d.calc.target()[static_cast<std::size_t>(field.m_index)];
+        return field.m_defIndex < 0 ? Value{} : d.calc.stored()[static_cast<std::size_t>(field.m_defIndex)];
     case DataSetState::dsEdit:
     case DataSetState::dsInsert:
         return d.pendingField(field);
@@ -684,7 +654,7 @@ void TClientDataSet::assignValue(TField& field, Value v)
     if (d.state == DataSetState::dsCalcFields) {
         if (!field.m_calculated)
             d.raise(kNotEditing);
-        (*d.calcTarget)[static_cast<std::size_t>(field.m_index)] = std::move(v);
+        d.calc.target()[static_cast<std::size_t>(field.m_index)] = std::move(v);
         return;
     }
     if (!d.editing())

@@ -5,6 +5,7 @@
 // DatabaseError and leaves the table as it was.
 #include "DataPacket.h"
 #include "Field.h"
+#include "RowMerge.h"
 
 #include <functional>
 #include <cstdint>
@@ -19,6 +20,7 @@ class TDataSource;
 class DataLink;
 class ChangeHistory;
 struct PacketView;
+struct StoredPacket;
 
 enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
 
@@ -111,7 +113,28 @@ public:
     // content); the next open reads them.
     void setClosedPacketBytes(std::string bytes);
     void LoadFromFile(const std::string& path);
+    // Writes the table to its file. When the file is the one the table last
+    // read or wrote and holds other bytes by now (another computer wrote it
+    // through a synced folder), its rows are merged first: this copy's
+    // changes since then go on top of the file's rows (RowMerge.h), the table
+    // shows the result and that is written. A changed file that cannot be
+    // read stops the save with its error, the table as it was.
     void SaveToFile(const std::string& path);
+    // What takeFileChanges did.
+    enum class FileUpdate { Unchanged, Reloaded, Merged, Busy };
+    // Brings in the file's bytes when they are no longer those last read or
+    // written: a table without unwritten changes takes the file's content as
+    // a load does (Reloaded); a table with some merges as a save would, and
+    // keeps its own changes unwritten (Merged). Nothing is written either
+    // way, and the current row stays on the same row where it can. A table
+    // with a pending row answers Busy and changes nothing. Raises the file's
+    // reading error, the table as it was.
+    FileUpdate takeFileChanges(const std::string& path);
+    // Appends the rows of another data file (a sync tool's conflict copy)
+    // that this table lacks, counting equal rows, as posted rows left
+    // unwritten; returns how many. Columns are matched by name. Raises the
+    // file's error, or the field errors of a load, adding nothing.
+    int addMissingRows(const std::string& path);
     // The fingerprint (ContentHash.h) of the file's bytes as this table last
     // read them from its file or wrote them there; none before the first.
     std::optional<std::uint64_t> fileHash() const { return m_fileHash; }
@@ -140,6 +163,16 @@ private:
     void markWritten();
     void markUnwritten();
     void tellStoredChange();
+    // The file's bytes when they differ from those last read or written
+    // there; nothing when they do not, or the file is missing or empty.
+    std::optional<std::string> changedFileBytes(const std::string& fullPath) const;
+    // The file's rows with this copy's changes since its base applied when
+    // `keepOurs`, or alone otherwise, as the table's content.
+    void takeFileBytes(const std::string& fullPath, std::string bytes, bool keepOurs);
+    // The file's packet as the table's content, then the slots `deleted` and
+    // the rows `added` as logged changes; the current row stays on its row.
+    // The table must be open and in dsBrowse.
+    void adoptFileRows(StoredPacket& file, const std::vector<int>& deleted, const std::vector<Row>& added);
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
     const ChangeHistory& history() const;
@@ -149,6 +182,9 @@ private:
     std::vector<TField*> m_fieldList;
     std::unique_ptr<Impl> m_impl;
     std::optional<std::uint64_t> m_fileHash;
+    // The file those bytes were in, and its visible rows then: the base of a merge.
+    std::string m_filePath;
+    RowFingerprints m_fileRows;
 };
 
 } // namespace filbrac::data

@@ -28,6 +28,21 @@ char decimalSeparator() { return formatSettings().decimalSeparator; }
 
 } // namespace
 
+const char* tableTypeName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::String: return "String";
+    case FieldKind::Currency: return "Currency";
+    case FieldKind::Float: return "Float";
+    }
+    return "Unknown";
+}
+
+FieldFamily familyOf(FieldKind kind)
+{
+    return kind == FieldKind::String ? FieldFamily::Text : FieldFamily::Number;
+}
+
 TField::TField(TClientDataSet& dataSet, std::string name, FieldKind kind, int size, bool calculated)
     : m_dataSet(dataSet), m_name(std::move(name)), m_kind(kind), m_size(size), m_calculated(calculated)
 {

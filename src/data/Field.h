@@ -12,6 +12,10 @@ namespace filbrac::data {
 class TClientDataSet;
 
 enum class FieldKind { String, Currency, Float };
+// The name a field kind goes by in the table's errors ("String", ...).
+const char* tableTypeName(FieldKind kind);
+// The family of packet fields that a field of this kind can read.
+FieldFamily familyOf(FieldKind kind);
 enum class Alignment { Left, Right, Center };
 
 class TField {

@@ -8,6 +8,7 @@
 #include "RowStore.h"
 #include "SlotSequence.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ public:
     int slotAt(int pos) const { return m_order.at(pos); }
     // The position of display row `display`, clamped into the part; -1 when it is empty.
     int clampDisplay(int display) const;
+    // The first display row whose slot matches, else `display` clamped into
+    // the part (0 when it is empty).
+    template <class Match>
+    int displayWhere(const Match& match, int display) const
+    {
+        for (int p = m_lo; p < m_hi; ++p)
+            if (match(m_order.at(p)))
+                return p - m_lo;
+        return count() == 0 ? 0 : std::clamp(display, 0, count() - 1);
+    }
 
     // --- rows coming and going ---
     // The order key id of a row about to be stored under a new slot, noted for that slot.

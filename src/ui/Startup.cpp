@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "DataFolderLock.h"
+#include "DataFolderWatcher.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
 #include "ProgramFolder.h"
@@ -279,6 +280,12 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         });
         guarded([keeper] { keeper->offerRecoveredCopies(); });
     }
+
+    // Another computer's writes to a shared data folder reach the tables at once.
+    auto* watcher = new DataFolderWatcher(*filbrac::data::dm);
+    destroyers.push_back([watcher] { delete watcher; });
+    QObject::connect(watcher, &DataFolderWatcher::tablesUpdated, frmprincipal,
+                     guardedHandler(frmprincipal, &Tfrmprincipal::listChangedElsewhere));
 
     // The other windows wait for their first showing; the dialogs belong to
     // the main window, the report host is a window of its own.

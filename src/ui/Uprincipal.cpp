@@ -265,6 +265,8 @@ void Tfrmprincipal::writeList()
 {
     Button7Click();
     m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
+    // The save may have merged another computer's lines in.
+    Button7Click();
     setAutoSizeText(Label6, QString());
 }
 
@@ -287,6 +289,17 @@ void Tfrmprincipal::Button12Click()
     }
     Button7Click();
     m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
+    Button7Click();
+}
+
+void Tfrmprincipal::listChangedElsewhere()
+{
+    filbrac::data::TClientDataSet& list = m_dm->tcourses;
+    if (!list.Active() || list.State() != filbrac::data::DataSetState::dsBrowse)
+        return;
+    const int line = list.RecNo();
+    Button7Click();
+    list.setRecNo(line);
 }
 
 void Tfrmprincipal::Button7Click()

@@ -43,6 +43,9 @@ public:
     void Button6Click();   // asks, deletes (or cancels) the current line, recomputes
     void Button12Click();  // asks, empties (or cancels) the list, recomputes, writes Courses.xml
     void Button7Click();   // sums the line totals into Label4; leaves the list on its last line
+    // The list's file changed on another computer and the list took it:
+    // the total follows, the current line stays.
+    void listChangedElsewhere();
 
     void BitBtn1Click();   // the information box
     void BitBtn2Click();   // the about window
