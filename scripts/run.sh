@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# The program, its data tool and the starter Data folder beside it: the tests
+# and benchmarks are built by scripts/test.sh.
+cmake --build --preset release --target filbrac filbrac-data filbrac-starter-data
 
 exe="$PWD/build/release/src/app/filbrac"
 

@@ -36,6 +36,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
     m_bar->setAccessibleName(texts.progressTitle);
     m_cancel = new QPushButton(texts.cancel, this);
     m_cancel->setAccessibleName(texts.cancel);
+    filbrac::widgets::pressOnReturn(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 
     auto* layout = new QVBoxLayout(this);

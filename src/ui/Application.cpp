@@ -3,6 +3,7 @@
 #include "BoldTextStyle.h"
 #include "ErrorBox.h"
 #include "Pictures.h"
+#include "WindowLayout.h"
 
 #include <QHelpEvent>
 #include <QIcon>
@@ -110,6 +111,10 @@ FilbracApplication::FilbracApplication(int& argc, char** argv) : QApplication(ar
     // Lets the desktop match the windows to the menu entry and its icon.
     setDesktopFileName(QStringLiteral("filbrac"));
     installHintTiming(*this);
+    // The designed light colours for every window, message boxes and print
+    // windows included, whatever the desktop's palette: the windows' fixed
+    // blue and red texts would not read on a dark one.
+    setPalette(designedPalette());
     installIconAfterFirstPaint(*this);
 }
 

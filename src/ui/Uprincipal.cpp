@@ -94,6 +94,7 @@ void Tfrmprincipal::createSelection()
     Button3 = new WrappedButton(QStringLiteral("Ajouter \u00e0 ma liste de courses"), GroupBox1);
     Button3->setGeometry(432, 151, 105, 86);
     Button3->setAutoDefault(false);
+    pressOnReturn(Button3);
     nameAfterCaption(Button3, Button3->text());
     Label1 = makeLabel(GroupBox1, QStringLiteral("Cat\u00e9gories : "), {20, 30}, blueText, true, true);
     Label2 = makeLabel(GroupBox1, QStringLiteral("Articles : "), {20, 91}, blueText, true, true);

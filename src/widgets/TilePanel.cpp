@@ -32,13 +32,15 @@ void TilePanel::paintEvent(QPaintEvent*)
         p.fillRect(outer.adjusted(frameSize, frameSize, -frameSize, -frameSize), *m_fill);
 
     // One-pixel line: `topLeft` colour on the top and left edges, `bottomRight` on the others.
+    // Filled as pixel-wide rectangles, not drawn as lines: at a fractional
+    // scale a line's pixels may fall where a child's background is filled
+    // after it (the right and bottom edges beside a grid), a rectangle's
+    // never do, since both round the same way.
     auto line = [&p](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-        p.setPen(topLeft);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(bottomRight);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
     };
     line(outer, pal.color(QPalette::Dark), pal.color(QPalette::Light));   // sunken
     line(inner, pal.color(QPalette::Light), pal.color(QPalette::Dark));   // raised

@@ -7,14 +7,18 @@
 #include "Pictures.h"
 #include "TilePanel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QPointer>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 namespace filbrac::widgets {
@@ -26,9 +30,21 @@ void applyWindowLook(QWidget* window)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(15);
     window->setFont(font);
-    QPalette palette = window->palette();
+    QPalette palette = designedPalette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);
+}
+
+QPalette designedPalette()
+{
+    // The style's own light palette, as Qt builds it for a desktop that sets
+    // none: the fixed blue, red and green of the layouts are chosen against it.
+    QStyle* style = QApplication::style();
+    QPalette palette = style->standardPalette();
+    style->polish(palette);
+    // Every role set, so that none is taken from the desktop's palette.
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    return palette;
 }
 
 QFont styledFont(const QFont& base, bool bold, bool italic)
@@ -87,11 +103,46 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor&
     return label;
 }
 
+namespace {
+
+// Presses the focused button on Return or Enter, once per press: a button that
+// is no default button lets these keys through to its window otherwise.
+class ReturnPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressOnReturn(QAbstractButton* button)
+{
+    static QPointer<ReturnPressesButton> filter;
+    if (!filter)
+        filter = new ReturnPressesButton(QCoreApplication::instance());
+    button->installEventFilter(filter);
+}
+
 QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry)
 {
     auto* button = new QPushButton(text, parent);
     button->setGeometry(geometry);
     button->setAutoDefault(false);
+    pressOnReturn(button);
     button->setAccessibleName(accessibleCaption(text));
     return button;
 }
@@ -179,12 +230,20 @@ QMargins& lastKnownFrame()
     return margins;
 }
 
-// Places the client area so that the window, frame included, is centred. The
+// Places the client area so that the window, frame included, is centred in
+// the screen's available area, or at its top-left corner when larger. The
 // position is the client's own, which every window manager keeps as asked.
 void placeCentred(QWidget* window, QScreen* screen, const QMargins& frame)
 {
+    const QRect area = screen->availableGeometry();
     QRect outer = QRect(window->geometry().topLeft(), window->size()).marginsAdded(frame);
-    outer.moveCenter(screen->availableGeometry().center());
+    outer.moveCenter(area.center());
+    // Larger than the area, the window starts at its top-left corner: centred,
+    // its title bar would be off the screen, out of reach of a move.
+    if (outer.width() > area.width())
+        outer.moveLeft(area.left());
+    if (outer.height() > area.height())
+        outer.moveTop(area.top());
     window->setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window->size()));
 }
 

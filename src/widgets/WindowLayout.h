@@ -6,12 +6,14 @@
 // or the description passed for a picture) so a screen reader can announce it.
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +31,13 @@ inline const QColor moneyGreen(192, 220, 192);
 
 // Tahoma at 15 pixels on the button-face colour: the look of every window;
 // the application's style becomes BoldTextStyle, so bold text reads as bold.
+// The window keeps the designed light colours whatever the desktop's palette:
+// its fixed text colours would not read on a dark one.
 void applyWindowLook(QWidget* window);
+
+// The light palette the windows are designed on: the style's standard one,
+// every role set.
+QPalette designedPalette();
 
 // `base` made bold and/or italic.
 QFont styledFont(const QFont& base, bool bold, bool italic);
@@ -45,7 +53,11 @@ void setAutoSizeTextWhenShown(QLabel* label, const QString& text);
 // A label sized to its text at `at`, in the parent's font made bold/italic.
 QLabel* makeLabel(QWidget* parent, const QString& text, QPoint at, const QColor& color, bool bold, bool italic);
 
-// A button that never becomes the default one (Enter does not press it).
+// Return and Enter press `button` while it has the focus, as Space does.
+void pressOnReturn(QAbstractButton* button);
+
+// A button that never becomes the default one: Return and Enter press it only
+// while it has the focus.
 QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry);
 // The same, placed in the panel's client coordinates.
 QPushButton* makeButton(TilePanel* panel, const QString& text, const QRect& client);
@@ -78,8 +90,9 @@ void nameAfterLabel(QWidget* control, QLabel* label);
 void nameAfterCaption(QWidget* control, const QString& caption);
 
 // Moves a window so that it is centred, frame included, on `screen`'s
-// available area (the window's own screen when null); nothing happens without
-// a screen. Before the window manager has framed the window, the frame of the
+// available area (the window's own screen when null), or at the area's
+// top-left corner along a side where it is larger than the area, so that its
+// title bar stays on the screen; nothing happens without a screen. Before the window manager has framed the window, the frame of the
 // last window it framed stands in, and the window is centred again once its
 // own frame is known.
 void centreOnScreen(QWidget* window, QScreen* screen = nullptr);

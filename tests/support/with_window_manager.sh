@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs a program on a private X display at 96 dpi with the openbox window
 # manager, in a fresh home folder, so that it sees the frames and hints a
-# desktop's window manager gives its windows.
+# desktop's window manager gives its windows. The screen is 1024x868 unless
+# FILBRAC_WM_SCREEN gives another size (WIDTHxHEIGHT).
 #
 # Usage: tests/support/with_window_manager.sh program [arguments...]
 set -euo pipefail
 
 if [ -z "${FILBRAC_WM_STAGE:-}" ]; then
-  FILBRAC_WM_STAGE=display exec xvfb-run -a -s "-screen 0 1024x868x24 -dpi 96" "$0" "$@"
+  FILBRAC_WM_STAGE=display exec xvfb-run -a -s "-screen 0 ${FILBRAC_WM_SCREEN:-1024x868}x24 -dpi 96" "$0" "$@"
 fi
 
 command -v openbox >/dev/null || { echo "openbox not found (scripts/install-deps.sh)" >&2; exit 1; }

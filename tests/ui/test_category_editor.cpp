@@ -255,11 +255,15 @@ TEST_F(CategoryEditor, RefusedWritesShowTheErrorKeepTheFileAndTheWindow)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(CategoryEditor, EnterAndEscPressNoButton)
+// Return presses a button only while that button has the focus (each
+// window's buttons are tried in test_window_reading).
+TEST_F(CategoryEditor, EscPressesNoButtonNorDoesEnterInTheEditBox)
 {
+    window->DBEdit1->setFocus();
+    key(Qt::Key_Return);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
     for (QPushButton* b : {window->Button1, window->Button2, window->Button3, window->Button6}) {
         b->setFocus();
-        key(Qt::Key_Return);
         key(Qt::Key_Escape);
     }
     EXPECT_TRUE(questions.empty());

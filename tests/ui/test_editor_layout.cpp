@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -114,10 +115,16 @@ void whileModal(QDialog* dialog, const std::function<void()>& open, const std::f
     EXPECT_FALSE(dialog->isVisible());
 }
 
+// Centred on the available area, or at its left or top edge along a side
+// where the window is larger than the area (the title bar stays on screen).
 bool centredOnScreen(const QWidget* w)
 {
-    const QPoint delta = w->frameGeometry().center() - w->screen()->availableGeometry().center();
-    return delta.manhattanLength() <= 2;
+    const QRect frame = w->frameGeometry();
+    const QRect area = w->screen()->availableGeometry();
+    const QPoint delta = frame.center() - area.center();
+    const int dx = frame.width() > area.width() ? frame.left() - area.left() : delta.x();
+    const int dy = frame.height() > area.height() ? frame.top() - area.top() : delta.y();
+    return std::abs(dx) + std::abs(dy) <= 2;
 }
 
 } // namespace

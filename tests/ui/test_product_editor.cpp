@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace filbrac::ui;
 
@@ -309,11 +310,17 @@ TEST_F(ProductEditor, RefusedWriteKeepsTheFileAndTheWindow)
     EXPECT_EQ(fileBytes("Produits.xml"), before);
 }
 
-TEST_F(ProductEditor, EnterAndEscPressNoButton)
+// Return presses a button only while that button has the focus (each
+// window's buttons are tried in test_window_reading).
+TEST_F(ProductEditor, EscPressesNoButtonNorDoesEnterInAnEditBox)
 {
+    for (QWidget* box : std::initializer_list<QWidget*>{window->DBEdit1, window->DBEdit2}) {
+        box->setFocus();
+        key(Qt::Key_Return);
+        key(Qt::Key_Enter, Qt::KeypadModifier);
+    }
     for (QPushButton* b : {window->Button1, window->Button2, window->Button6}) {
         b->setFocus();
-        key(Qt::Key_Return);
         key(Qt::Key_Escape);
     }
     EXPECT_TRUE(questions.empty());
