@@ -177,7 +177,7 @@ TEST_F(DataFiles, AFileHoldingControlCharactersLoadsAndIsWrittenBackAsItWas)
     writeBytes(dataFile("Categories.xml"), bytes);
     Tdm store(tmp.path() + "/");
     store.tcategories.LoadFromFile(dataFile("Categories.xml"));
-    EXPECT_EQ(column(store.tcategories), (std::vector<std::string>{"\x1F", "Fru\x01its\x0B"}));
+    EXPECT_EQ(column(store.tcategories), (std::vector<std::string>{"Fru\x01its\x0B", "\x1F"}));
     store.tcategories.SaveToFile(dataFile("Categories.xml"));
     EXPECT_EQ(readBytes(dataFile("Categories.xml")), bytes);
 }
