@@ -273,19 +273,28 @@ def main():
         time.sleep(2)
         wait_synced(a, b)
         wanted = both + ["Farine", "Miel"]
-        for p in (pa, pb):
-            shown, _ = p.wait_lines(wanted)
-            check(sorted(shown) == sorted(wanted), f"{p.name} lacks a line after the conflict: {shown}")
+        # The copy is offered where it is found first; taken there, it goes to
+        # the trash, and that may reach the other side before it is offered
+        # there too. Either way the side that took it holds every line.
+        end = time.time() + 60
+        while not any("sync-conflict" in q for q in pa.asked + pb.asked) and time.time() < end:
+            pa.lines()
+            pb.lines()
+            time.sleep(0.3)
         check(any("sync-conflict" in q for q in pa.asked + pb.asked), "no conflict copy was offered")
-        # The lines a copy brought stay unwritten until a save; one side
-        # saves, the other takes that file and has nothing left to write.
-        pa.command("save")
-        wait_synced(a, b)
+        takers = [p for p in (pa, pb) if any("sync-conflict" in q for q in p.asked)]
+        for p in takers:
+            shown, _ = p.wait_lines(wanted)
+            check(set(shown) == set(wanted), f"{p.name} lacks a line after the conflict: {shown}")
+        # The lines a copy brought stay unwritten until a save; each side
+        # with something unwritten saves, and the other takes that file.
         for p in (pa, pb):
-            shown, unwritten = p.wait_lines(wanted)
-            if unwritten:
+            if p.lines()[1]:
                 p.command("save")
                 wait_synced(a, b)
+        for p in (pa, pb):
+            shown, _ = p.wait_lines(wanted)
+            check(set(shown) == set(wanted), f"{p.name} lacks a line after the conflict and a save: {shown}")
         for p in list(peers):
             check(p.quit() == 0, f"{p.name} did not end cleanly")
             peers.remove(p)
