@@ -53,15 +53,18 @@ void Tdm::DataModuleCreate(const LoadErrorReporter& report)
 {
     // Temporary files that writes killed midway left in the folder go first.
     removeAbandonedTemporaryFiles(dataFolder());
-    const std::pair<TClientDataSet*, const char*> files[] = {
-        {&tcategories, "Categories.xml"}, {&tproduits, "Produits.xml"}, {&tcourses, "Courses.xml"}};
-    for (const auto& [table, fileName] : files) {
+    for (const auto& [table, fileName] : tableFiles()) {
         try {
             table->LoadFromFile(dataFilePath(fileName));
         } catch (...) {
             report(std::current_exception());
         }
     }
+}
+
+std::array<Tdm::TableFile, 3> Tdm::tableFiles()
+{
+    return {{{&tcategories, "Categories.xml"}, {&tproduits, "Produits.xml"}, {&tcourses, "Courses.xml"}}};
 }
 
 std::string Tdm::dataFolder() const

@@ -11,6 +11,7 @@
 #include "ClientDataSet.h"
 #include "DataSource.h"
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <string>
@@ -41,6 +42,14 @@ public:
 
     // The folder the store was built with (the executable's, ending with a separator).
     std::string programFolder() const { return m_programFolder; }
+    // A table and the data file it is kept in.
+    struct TableFile {
+        TClientDataSet* table;
+        const char* fileName;
+    };
+    // The three tables with their files, in the order start-up loads them.
+    std::array<TableFile, 3> tableFiles();
+
     // The Data folder below the program folder, and a data file's path in it.
     std::string dataFolder() const;
     std::string dataFilePath(const std::string& fileName) const;

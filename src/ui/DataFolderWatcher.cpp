@@ -15,12 +15,6 @@
 
 namespace filbrac::ui {
 
-namespace {
-
-constexpr const char* kDataFiles[] = {"Categories.xml", "Produits.xml", "Courses.xml"};
-
-} // namespace
-
 DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, QObject* parent)
     : QObject(parent), m_dm(store), m_folder(QString::fromStdString(store.dataFolder()))
 {
@@ -53,7 +47,7 @@ void DataFolderWatcher::arm()
     if (!m_watcher.directories().contains(m_folder) && QFileInfo(m_folder).isDir())
         m_watcher.addPath(m_folder);
     const QStringList watched = m_watcher.files();
-    for (const char* name : kDataFiles) {
+    for (const auto& [table, name] : m_dm.tableFiles()) {
         const QString path = m_folder + u'/' + QString::fromLatin1(name);
         if (!watched.contains(path) && QFileInfo::exists(path))
             m_watcher.addPath(path);
@@ -67,11 +61,10 @@ void DataFolderWatcher::checkNow()
         return;
     }
     using Update = filbrac::data::TClientDataSet::FileUpdate;
-    filbrac::data::TClientDataSet* const tables[] = {&m_dm.tcategories, &m_dm.tproduits, &m_dm.tcourses};
     bool updated = false;
-    for (std::size_t i = 0; i < std::size(tables); ++i) {
+    for (const auto& [table, fileName] : m_dm.tableFiles()) {
         try {
-            switch (tables[i]->takeFileChanges(m_dm.dataFilePath(kDataFiles[i]))) {
+            switch (table->takeFileChanges(m_dm.dataFilePath(fileName))) {
             case Update::Reloaded:
             case Update::Merged:
                 updated = true;
@@ -105,15 +98,14 @@ void DataFolderWatcher::checkNowWithCopies()
 
 bool DataFolderWatcher::offerConflictCopies()
 {
-    filbrac::data::TClientDataSet* const tables[] = {&m_dm.tcategories, &m_dm.tproduits, &m_dm.tcourses};
     bool changed = false;
     const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
         const std::string fileName = name.toStdString();
-        for (std::size_t i = 0; i < std::size(tables); ++i) {
-            filbrac::data::TClientDataSet& table = *tables[i];
+        for (const auto& [tablePointer, dataFileName] : m_dm.tableFiles()) {
+            filbrac::data::TClientDataSet& table = *tablePointer;
             const QString path = m_folder + u'/' + name;
-            if (!filbrac::data::isConflictCopy(fileName, kDataFiles[i]) || m_declined.contains(path) || !table.Active())
+            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path) || !table.Active())
                 continue;
             if (table.State() != filbrac::data::DataSetState::dsBrowse) {
                 m_quiet.start();
@@ -123,7 +115,7 @@ bool DataFolderWatcher::offerConflictCopies()
             const bool take = filbrac::widgets::confirm(
                 QStringLiteral("Un outil de synchronisation a laiss\u00e9 une copie en conflit de %1 : \u00ab %2 \u00bb.\n"
                                "Ajouter les lignes de cette copie qui manquent, puis mettre la copie \u00e0 la corbeille ?")
-                    .arg(QString::fromLatin1(kDataFiles[i]), name));
+                    .arg(QString::fromLatin1(dataFileName), name));
             m_asking = false;
             if (!take) {
                 m_declined.insert(path);

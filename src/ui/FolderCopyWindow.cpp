@@ -51,13 +51,12 @@ void FolderCopyWindow::setTablesActive(bool active)
     // and dropped when untouched. A field refusing its text stops here,
     // before any table is closed.
     if (!active) {
-        for (filbrac::data::TClientDataSet* table : {&m_dm->tcategories, &m_dm->tproduits, &m_dm->tcourses})
-            if (table->Active())
-                table->CheckBrowseMode();
+        for (const auto& tableFile : m_dm->tableFiles())
+            if (tableFile.table->Active())
+                tableFile.table->CheckBrowseMode();
     }
-    m_dm->tcategories.setActive(active);
-    m_dm->tproduits.setActive(active);
-    m_dm->tcourses.setActive(active);
+    for (const auto& tableFile : m_dm->tableFiles())
+        tableFile.table->setActive(active);
 }
 
 void FolderCopyWindow::BitBtn1Click()
