@@ -5,6 +5,7 @@
 #include "ConflictCopies.h"
 #include "ContentHash.h"
 #include "Errors.h"
+#include "PacketIO.h"
 #include "PacketTestUtil.h"
 #include "TempFolder.h"
 #include "Udm.h"
@@ -275,8 +276,8 @@ TEST(ConflictCopies, NamesLeftBySyncTools)
         EXPECT_EQ(isConflictCopy(c.name, "Courses.xml"), c.copy) << c.name;
 }
 
-// A conflict copy's rows that the list lacks are added, equal rows counted,
-// and left unwritten; the rows only the list has stay.
+// A copy whose base is not known adds the rows that the list lacks, equal
+// rows counted, left unwritten; the rows only the list has stay.
 TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
 {
     auto a = computer();
@@ -288,14 +289,14 @@ TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
     a->tcourses.SaveToFile(copy);
     auto b = computer();
     addLine(*b, "Beurre");
-    EXPECT_EQ(b->tcourses.addMissingRows(copy), 2);
+    EXPECT_TRUE(b->tcourses.takeCopyRows(readPacket(readBytes(copy)), {}));
     EXPECT_EQ(lines(*b), (std::vector<std::string>{"Pain 1", "Lait 1", "Oeufs 1", "Beurre 1", "Sucre 1", "Pain 1"}));
     EXPECT_TRUE(b->tcourses.HasUnwrittenChanges());
-    EXPECT_EQ(b->tcourses.addMissingRows(copy), 0);
+    EXPECT_FALSE(b->tcourses.takeCopyRows(readPacket(readBytes(copy)), {}));
     // Another table's file is refused as a load would refuse it, adding nothing.
     const std::string categories = tmp / "Data/Categories (conflicted copy 1).xml";
     writeBytes(categories, fixture("categories_history.xml"));
-    EXPECT_THROW(b->tcourses.addMissingRows(categories), DatabaseError);
+    EXPECT_THROW(b->tcourses.takeCopyRows(readPacket(readBytes(categories)), {}), DatabaseError);
     EXPECT_EQ(lines(*b).size(), 6u);
 }
 
