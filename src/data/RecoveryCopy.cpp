@@ -126,22 +126,22 @@ std::optional<std::string_view> attributeOf(std::string_view trailer, std::strin
     return trailer.substr(begin, end - begin);
 }
 
-void makeFolders(const std::string& folder)
+} // namespace
+
+void makePrivateFolders(const std::string& folder)
 {
     struct stat st{};
     if (::stat(folder.c_str(), &st) == 0)
         return;
     const std::size_t slash = folder.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
-        makeFolders(folder.substr(0, slash));
+        makePrivateFolders(folder.substr(0, slash));
     // Private: the copies hold the user's lists.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
         throw FileError("Impossible de cr\u00e9er le dossier \"" + folder + "\". " + systemErrorText(error));
     }
 }
-
-} // namespace
 
 std::string recoveryFolder()
 {
@@ -186,7 +186,7 @@ std::string RecoveryCopies::copyBytes(const TClientDataSet& table, std::int64_t 
 
 void RecoveryCopies::writeBytes(const std::string& dataFileName, std::string_view bytes) const
 {
-    makeFolders(m_stateFolder);
+    makePrivateFolders(m_stateFolder);
     ReplacementFile file(pathFor(dataFileName));
     file.write(bytes);
     file.commit();

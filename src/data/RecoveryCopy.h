@@ -22,6 +22,9 @@ class TClientDataSet;
 // $XDG_STATE_HOME/filbrac when that is an absolute path, else
 // $HOME/.local/state/filbrac; no separator at the end.
 std::string recoveryFolder();
+// Makes the folder and those above it that are missing, private to the user
+// (the state folder holds the user's lists); raises FileError when one cannot be made.
+void makePrivateFolders(const std::string& folder);
 
 struct RecoveryCopy {
     std::string dataFolder;                // canonical path, as recorded

@@ -1,6 +1,7 @@
 #include "WriteJournal.h"
 
 #include "FileBytes.h"
+#include "RecoveryCopy.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,6 +108,7 @@ void WriteJournal::record(const std::string& dataFileName, std::uint64_t written
         }
         text += '\n';
     }
+    makePrivateFolders(m_path.substr(0, m_path.find_last_of('/')));
     replaceFileBytes(m_path, text);
 }
 
