@@ -11,7 +11,8 @@
 //   price PRODUCT PRICE sets a product's price in the catalogue (adding it
 //                       when missing) and writes it, as the product editor's "Quitter"
 //   products            "products: Pommes 2|..." (name and price)
-//   answer yes|no       how the next questions are answered ("&Oui" at first)
+//   answer yes|no       how the next questions are answered ("&Oui" at first,
+//                       or as $SYNC_PEER_ANSWER says, for the start-up questions)
 //   quit                ends the program as its close box does
 // Every question box is answered and its text printed as "asked: ...". The
 // user's state folder ($XDG_STATE_HOME) keeps recovery copies and the journal.
@@ -25,6 +26,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -150,6 +152,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     QApplication app(argc, argv);
+    if (const char* first = std::getenv("SYNC_PEER_ANSWER"); first && std::string(first) == "no")
+        g_answer = widgets::MsgButton::No;
     widgets::setMessageBoxResponder([](const widgets::MessageBoxRequest& request) {
         answer("asked: " + request.text.simplified().toStdString());
         return g_answer;

@@ -71,6 +71,7 @@ class Syncthing:
         <urAccepted>-1</urAccepted>
         <crashReportingEnabled>false</crashReportingEnabled>
         <autoUpgradeIntervalH>0</autoUpgradeIntervalH>
+        <reconnectionIntervalS>1</reconnectionIntervalS>
     </options>
 </configuration>
 """
@@ -135,8 +136,9 @@ def wait_synced(a, b, seconds=60):
 class Peer:
     """The program on one synced folder."""
 
-    def __init__(self, exe, folder, name, trash_home, state_home):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=trash_home, XDG_STATE_HOME=state_home)
+    def __init__(self, exe, folder, name, trash_home, state_home, answer="yes"):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=trash_home, XDG_STATE_HOME=state_home,
+                   SYNC_PEER_ANSWER=answer)
         self.name = name
         self.asked = []
         self.proc = subprocess.Popen([exe, os.path.dirname(folder)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -200,7 +202,7 @@ def check(condition, message):
 # The stories: the list both start from, then the steps, each a side ("a",
 # "b", "both" for two commands sent within milliseconds) and a command of
 # sync_peer, or one of: ("sync",), ("offline",), ("online",), ("kill", side),
-# ("start", side). After the steps both sides settle: every line once on
+# ("start", side[, how its start-up questions are answered: "yes" or "no"]). After the steps both sides settle: every line once on
 # both, no conflict copy left, nothing unwritten. "lines" is the list both
 # must show, sorted; "products" the catalogue lines that must be there once.
 STORIES = [
@@ -216,9 +218,13 @@ STORIES = [
          base=["Pommes 2", "Carottes 1", "Lait 1"],
          steps=[("b", "qty Pommes 4"), ("a", "delete Carottes"), ("a", "save"), ("sync",), ("b", "save")],
          lines=["Lait 1", "Pommes 4"]),
-    dict(name="B adds a line, then A clears the list (B first)",
+    dict(name="B changes a line and saves, then A saves a line it added before (B first)",
          base=["Pommes 2", "Carottes 1"],
-         steps=[("b", "add Oignons 1"), ("b", "save"), ("sync",), ("a", "clear")],
+         steps=[("a", "add Sel 1"), ("b", "qty Pommes 3"), ("b", "save"), ("sync",), ("a", "save")],
+         lines=["Carottes 1", "Pommes 3", "Sel 1"]),
+    dict(name="B adds a line and saves, A clears the list before it arrives",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("b", "add Oignons 1"), ("b", "save"), ("a", "clear")],
          lines=["Oignons 1"]),
     dict(name="B offline: A adds Poires and changes its price, B changes Pommes and adds Kiwis to the catalogue",
          base=["Pommes 2", "Carottes 1"],
@@ -233,6 +239,11 @@ STORIES = [
          steps=[("a", "qty Carottes 3"), ("kill", "a"), ("b", "add Poires 9"), ("b", "qty Pommes 5"), ("b", "save"),
                 ("sync",), ("start", "a"), ("a", "quit")],
          lines=["Carottes 3", "Poires 9", "Pommes 5"]),
+    dict(name="A killed with Carottes 1 -> 3 unwritten; B saves Poires 9; A recovers, answers Non",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("a", "qty Carottes 3"), ("kill", "a"), ("b", "add Poires 9"), ("b", "save"),
+                ("sync",), ("start", "a", "no"), ("a", "quit")],
+         lines=["Carottes 1", "Poires 9", "Pommes 2"]),
 ]
 
 
@@ -262,21 +273,25 @@ def main():
         check(os.path.exists(os.path.join(b.folder, "Courses.xml")), "the starter files did not reach b")
         sides = {"a": a, "b": b}
 
-        def start(side):
+        def start(side, answer="yes"):
             s = sides[side]
             peers[side] = Peer(exe, s.folder, side, os.path.join(root, side + "-xdg"),
-                               os.path.join(root, side + "-state"))
+                               os.path.join(root, side + "-state"), answer)
             return peers[side]
 
         def copies():
             return [n for s in (a, b) for n in os.listdir(s.folder) if "conflict" in n]
 
+        seen = set()
+
         def settle(wanted, seconds=60):
             end = time.time() + seconds
             while True:
                 shown = {side: p.lines() for side, p in peers.items()}
+                left = copies()
+                seen.update(left)
                 done = (all(sorted(lines) == sorted(wanted) and not unwritten for lines, unwritten in shown.values())
-                        and not copies())
+                        and not left)
                 if done or time.time() > end:
                     return shown
                 time.sleep(0.3)
@@ -292,8 +307,10 @@ def main():
             peers["a"].command("save")
             wait_synced(a, b)
             settle(story["base"])
+            seen.clear()
             for p in peers.values():
                 p.asked.clear()
+            asked = {"a": [], "b": []}
             for step in story["steps"]:
                 if step[0] == "sync":
                     time.sleep(1)
@@ -317,23 +334,30 @@ def main():
                         time.sleep(0.1)
                     peers.pop(step[1]).proc.kill()
                 elif step[0] == "start":
-                    start(step[1])
+                    start(*step[1:])
+                    peers[step[1]].command("answer yes")
                 elif step[0] == "both":
                     for p in peers.values():
                         p.send(step[1])
                     for p in peers.values():
                         p.receive(step[1])
                 elif step[1] == "quit":
-                    check(peers.pop(step[0]).quit() == 0, f"{step[0]} did not end cleanly")
+                    ended = peers.pop(step[0])
+                    check(ended.quit() == 0, f"{step[0]} did not end cleanly")
+                    asked[step[0]] += ended.asked
                     wait_synced(a, b)
                     start(step[0])
                 else:
                     peers[step[0]].command(step[1])
             shown = settle(story["lines"])
-            asked = {side: list(p.asked) for side, p in peers.items()}
-            print(f"story: {story['name']} ({time.time() - began:.1f} s)")
+            for side, p in peers.items():
+                asked[side] += p.asked
+            print(f"story: {story['name']} ({time.time() - began:.1f} s; conflict copies seen: {len(seen)})")
             for side in ("a", "b"):
                 print(f"  {side}: {sorted(shown[side][0])}")
+            for side, questions in asked.items():
+                for q in questions:
+                    print(f"  {side} was asked: {q}")
             for side in ("a", "b"):
                 check(sorted(shown[side][0]) == sorted(story["lines"]) and not shown[side][1],
                       f"{story['name']}: {side} shows {shown[side]}, wanted {story['lines']}")
