@@ -272,19 +272,22 @@ void TClientDataSet::Impl::open(StoredPacket& packet)
     notifyChanged();
 }
 
-void TClientDataSet::adoptFileRows(StoredPacket& file, const std::vector<int>& deleted, const std::vector<Row>& added)
+void TClientDataSet::adoptFileRows(StoredPacket* file, const std::vector<int>& deleted, const std::vector<Row>& added)
 {
     Impl& d = *m_impl;
     const auto current = d.view.position() < 0 ? std::optional<Row>() : d.history.row(d.view.currentSlot());
     const int display = d.view.displayOfCurrent();
     d.prepareChange();
-    d.open(file);
-    d.history.markWritten();
+    if (file) {
+        d.open(*file);
+        d.history.markWritten();
+    }
     // This copy's changes, logged after the file's history, unwritten until the next save.
     for (int slot : deleted)
         d.history.remove(slot);
     for (const Row& row : added)
         d.history.insert(row);
+    d.invalidateCalc();
     d.view.rebuild(d.history.store());
     if (d.masterLink)
         d.takeRange();

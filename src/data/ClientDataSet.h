@@ -130,14 +130,32 @@ public:
     // with a pending row answers Busy and changes nothing. Raises the file's
     // reading error, the table as it was.
     FileUpdate takeFileChanges(const std::string& path);
-    // Appends the rows of another data file (a sync tool's conflict copy)
-    // that this table lacks, counting equal rows, as posted rows left
-    // unwritten; returns how many. Columns are matched by name. Raises the
-    // file's error, or the field errors of a load, adding nothing.
-    int addMissingRows(const std::string& path);
+    // The one way a copy's rows (a recovery copy, a sync tool's conflict
+    // copy) come into the table: the copy's changes since `base`, the rows
+    // its file held when it was made, are applied to the rows held now
+    // (planCopyMerge, fields matched by name), as posted rows left
+    // unwritten; the table's own base stays, so the next write merges with
+    // whatever the file holds then. Taking a copy again adds nothing. An
+    // empty base adds the rows the table lacks. Returns whether the table
+    // changed. Raises the field errors of a load, the table as it was.
+    bool takeCopyRows(const DataPacket& copy, const RowFingerprints& base);
     // The fingerprint (ContentHash.h) of the file's bytes as this table last
     // read them from its file or wrote them there; none before the first.
     std::optional<std::uint64_t> fileHash() const { return m_fileHash; }
+    // The file's rows then, by their fingerprints with the fields in the
+    // table's order: the base that the next write merges against.
+    const RowFingerprints& fileRows() const { return m_fileRows; }
+    // How many writes of its file the table has made.
+    std::uint64_t writeCount() const { return m_writes; }
+    // One write of the table's own file: what was written and the file's
+    // rows that the written rows were merged with (its base).
+    struct FileWrite {
+        std::string path;
+        std::uint64_t writtenHash = 0;
+        const RowFingerprints* base = nullptr;
+    };
+    // Called after each write of the table's own file.
+    std::function<void(TClientDataSet&, const FileWrite&)> OnFileWritten;
     // Called after each change that no write has reached is stored (a posted
     // row, a deletion, the rows emptied) and after a load or a save has made
     // the content match its file again: a recovery copy follows the table.
@@ -166,13 +184,24 @@ private:
     // The file's bytes when they differ from those last read or written
     // there; nothing when they do not, or the file is missing or empty.
     std::optional<std::string> changedFileBytes(const std::string& fullPath) const;
+    // Whether the file is the one this table last read or wrote.
+    bool isOwnFile(const std::string& fullPath) const { return m_fileHash && fullPath == m_filePath; }
+    // The stored fields' columns in the table's content, and in a packet's
+    // fields by name (raising a load's field errors when one is missing or
+    // of another family).
+    ColumnMap storedColumns() const;
+    ColumnMap columnsIn(const std::vector<FieldDef>& fields) const;
+    // A row in the table's field order laid out in `fields`' order; a field
+    // the table lacks is null.
+    Row rowInColumns(const Row& row, const std::vector<FieldDef>& fields) const;
     // The file's rows with this copy's changes since its base applied when
     // `keepOurs`, or alone otherwise, as the table's content.
     void takeFileBytes(const std::string& fullPath, std::string bytes, bool keepOurs);
-    // The file's packet as the table's content, then the slots `deleted` and
-    // the rows `added` as logged changes; the current row stays on its row.
-    // The table must be open and in dsBrowse.
-    void adoptFileRows(StoredPacket& file, const std::vector<int>& deleted, const std::vector<Row>& added);
+    // The file's packet as the table's content (none: the content stays),
+    // then the slots `deleted` and the rows `added` (in the content's
+    // columns) as logged changes; the current row stays on its row. The
+    // table must be open and in dsBrowse.
+    void adoptFileRows(StoredPacket* file, const std::vector<int>& deleted, const std::vector<Row>& added);
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
     const ChangeHistory& history() const;
@@ -185,6 +214,7 @@ private:
     // The file those bytes were in, and its visible rows then: the base of a merge.
     std::string m_filePath;
     RowFingerprints m_fileRows;
+    std::uint64_t m_writes = 0;
 };
 
 } // namespace filbrac::data

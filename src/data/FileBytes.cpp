@@ -33,6 +33,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -139,6 +140,8 @@ constexpr std::string_view kTempMark = ".filbrac-";
 constexpr std::string_view kTempEnd = ".tmp";
 
 bool g_unnamedTemporaryFiles = true;
+bool g_exchangeRename = true;
+std::function<void(const std::string&)> g_beforeReplace;
 
 // When the process started, in clock ticks since boot (/proc/PID/stat's
 // 22nd field); nullopt when the process does not run or cannot be read.
@@ -302,6 +305,16 @@ void useUnnamedTemporaryFiles(bool use)
     g_unnamedTemporaryFiles = use;
 }
 
+void useExchangeRename(bool use)
+{
+    g_exchangeRename = use;
+}
+
+void setBeforeReplaceHook(std::function<void(const std::string& target)> hook)
+{
+    g_beforeReplace = std::move(hook);
+}
+
 std::string expandedPath(const std::string& path)
 {
     std::error_code ec;
@@ -366,7 +379,7 @@ void ReplacementFile::write(std::string_view bytes)
     m_written += bytes.size();
 }
 
-void ReplacementFile::commit()
+void ReplacementFile::prepareCommit()
 {
     if (::fsync(m_fd) != 0)
         throwCreateError(m_target, errno);
@@ -378,14 +391,101 @@ void ReplacementFile::commit()
     m_fd = -1;
     if (::close(fd) != 0)
         throwCreateError(m_target, errno);
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        throwCreateError(m_target, errno);
-    m_committed = true;
+    if (g_beforeReplace)
+        g_beforeReplace(m_target);
+}
+
+void ReplacementFile::syncFolder() const
+{
     const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder); // makes the rename itself durable; best effort
         ::close(folder);
     }
+}
+
+void ReplacementFile::commit()
+{
+    prepareCommit();
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        throwCreateError(m_target, errno);
+    m_committed = true;
+    syncFolder();
+}
+
+bool ReplacementFile::placeWhereMissing()
+{
+    if (::link(m_temp.c_str(), m_target.c_str()) == 0) {
+        ::unlink(m_temp.c_str());
+    } else if (errno == EEXIST) {
+        return false;
+    } else if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        // No hard links on this file system: a plain rename is what is left.
+        throwCreateError(m_target, errno);
+    }
+    m_temp.clear();
+    return true;
+}
+
+std::vector<std::string> ReplacementFile::commitExchanging()
+{
+    prepareCommit();
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 100)
+            throwCreateError(m_target, EBUSY);
+        if (g_exchangeRename) {
+            if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
+                m_replaced.push_back(m_temp);
+                m_temp.clear();
+                break;
+            }
+            const int error = errno;
+            if (error == ENOENT) {
+                if (placeWhereMissing())
+                    break;
+                continue;
+            }
+            if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+                throwCreateError(m_target, error);
+        }
+        // No exchange on this file system: the target moves aside, then the
+        // new file is linked in its place, which fails rather than replace
+        // a file that came in between; that one moves aside in turn.
+        const std::string aside = m_folder + "/" + temporaryName(m_base + ".old", attempt);
+        if (::rename(m_target.c_str(), aside.c_str()) == 0)
+            m_replaced.push_back(aside);
+        else if (errno != ENOENT)
+            throwCreateError(m_target, errno);
+        if (placeWhereMissing())
+            break;
+    }
+    m_committed = true;
+    syncFolder();
+    std::vector<std::string> replaced;
+    for (const std::string& path : m_replaced)
+        replaced.push_back(readWholeFile(path));
+    return replaced;
+}
+
+void ReplacementFile::removeReplaced()
+{
+    for (const std::string& path : m_replaced)
+        ::unlink(path.c_str());
+    m_replaced.clear();
+}
+
+void ReplacementFile::putBackReplaced()
+{
+    if (m_replaced.empty())
+        return;
+    const std::string last = m_replaced.back();
+    m_replaced.pop_back();
+    removeReplaced();
+    if (::renameat2(AT_FDCWD, last.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0)
+        ::unlink(last.c_str());
+    else if (::rename(last.c_str(), m_target.c_str()) != 0)
+        throwCreateError(m_target, errno);
+    syncFolder();
 }
 
 // Gives the whole, flushed unnamed file its temporary name. Linking through

@@ -3,8 +3,10 @@
 // for those that are not data packets (the data-file tool's CSV files), and
 // the replacement file that a table's save writes through.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filbrac::data {
 
@@ -32,6 +34,14 @@ const std::string& bootTag();
 // files; for tests of that second way.
 void useUnnamedTemporaryFiles(bool use);
 
+// Whether a replacing write exchanges the files in one step (the default) or
+// moves the old file aside first, as where the file system cannot exchange
+// files; for tests of that second way.
+void useExchangeRename(bool use);
+// Called with the target's path just before a write replaces it: tests put
+// another file there, as a sync tool may at that moment. None by default.
+void setBeforeReplaceHook(std::function<void(const std::string& target)> hook);
+
 // A temporary file beside a data file, renamed over it by commit() and
 // removed by the destructor otherwise: a crash or a full disk during a save
 // leaves the old file whole. Creating one first removes the temporary files
@@ -50,9 +60,24 @@ public:
     // Flushes what was written to disk and puts the file in the target's
     // place; raises the file-creation error (and leaves the target) on failure.
     void commit();
+    // Puts the file in the target's place as commit() does, but exchanged
+    // with what the target holds at that very moment, so that a file put
+    // there since the target was last read is never lost: returns the bytes
+    // of each file it replaced, oldest first (none when there was no
+    // target). They stay on disk beside the target until removeReplaced(),
+    // or putBackReplaced() puts the last one back in the target's place.
+    // Raises the file-creation error (and leaves the target) on failure.
+    std::vector<std::string> commitExchanging();
+    void removeReplaced();
+    void putBackReplaced();
 
 private:
     void nameUnnamedFile();
+    // Flushes, sets the mode and names the file: all but the rename.
+    void prepareCommit();
+    // Links the file in the target's place; false when a file is there.
+    bool placeWhereMissing();
+    void syncFolder() const;
 
     std::string m_target;
     std::string m_folder;
@@ -63,6 +88,7 @@ private:
     unsigned m_mode = 0;
     bool m_keepMode = false;
     bool m_committed = false;
+    std::vector<std::string> m_replaced;   // the files exchanged out, oldest first
 };
 
 } // namespace filbrac::data

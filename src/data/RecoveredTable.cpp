@@ -1,9 +1,38 @@
-// A table taking back rows that no write had reached, from a recovery copy.
+// A table taking in rows from a copy of its file: a recovery copy of changes
+// that no write had reached, or a sync tool's conflict copy.
 #include "ClientDataSet.h"
 
+#include "ChangeHistory.h"
+
+#include <algorithm>
 #include <optional>
 
 namespace filbrac::data {
+
+namespace {
+
+// The copy's visible rows, in the order `columns` gives.
+std::vector<Row> visibleCopyRows(const DataPacket& copy, const ColumnMap& columns)
+{
+    std::vector<Row> rows;
+    for (std::size_t r = 0; r < copy.rows.size(); ++r) {
+        if (!isVisibleStatus(copy.rowStates[r]))
+            continue;
+        Row& row = rows.emplace_back();
+        for (std::size_t c : columns)
+            row.push_back(c < copy.rows[r].size() ? copy.rows[r][c] : Value{});
+    }
+    return rows;
+}
+
+bool sameRows(RowFingerprints a, RowFingerprints b)
+{
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+} // namespace
 
 void TClientDataSet::tellStoredChange()
 {
@@ -27,6 +56,38 @@ void TClientDataSet::openUnwritten(const DataPacket& recovered)
     }
     markUnwritten();
     tellStoredChange();
+}
+
+bool TClientDataSet::takeCopyRows(const DataPacket& copy, const RowFingerprints& base)
+{
+    CheckBrowseMode();
+    const std::vector<Row> copyRows = visibleCopyRows(copy, columnsIn(copy.fields));
+    const ColumnMap columns = storedColumns();
+    const std::vector<Row> current = visibleRows(history().store(), columns);
+    const RowMergePlan plan = planCopyMerge(base, copyRows, current);
+    // plan.added: the rows the copy brings that the table does not hold.
+    if (!plan.changesTheirs())
+        return false;
+    // Nothing changed here since the copy's base: the copy comes back as it
+    // was, its order and history with it.
+    if (!HasUnwrittenChanges() && sameRows(base, visibleRowFingerprints(history().store(), columns))) {
+        const std::optional<std::uint64_t> hash = m_fileHash;
+        const RowFingerprints rows = m_fileRows;
+        openUnwritten(copy);
+        m_fileHash = hash;
+        m_fileRows = rows;
+        return true;
+    }
+    const std::vector<int> slots = visibleSlots(history().store());
+    std::vector<int> deleted;
+    for (std::size_t i : plan.dropped)
+        deleted.push_back(slots[i]);
+    std::vector<Row> added;
+    for (std::size_t i : plan.added)
+        added.push_back(rowInColumns(copyRows[i], history().fields()));
+    adoptFileRows(nullptr, deleted, added);
+    tellStoredChange();
+    return true;
 }
 
 } // namespace filbrac::data

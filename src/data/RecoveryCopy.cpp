@@ -8,6 +8,7 @@
 #include "PacketIO.h"
 #include "SystemErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,21 @@ int hexDigit(char c)
     return -1;
 }
 
+// Sixteen hex digits.
+std::optional<std::uint64_t> hexValue(std::string_view text)
+{
+    if (text.size() != 16)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
 std::optional<std::string> percentDecoded(std::string_view text)
 {
     std::string out;
@@ -110,22 +126,22 @@ std::optional<std::string_view> attributeOf(std::string_view trailer, std::strin
     return trailer.substr(begin, end - begin);
 }
 
-void makeFolders(const std::string& folder)
+} // namespace
+
+void makePrivateFolders(const std::string& folder)
 {
     struct stat st{};
     if (::stat(folder.c_str(), &st) == 0)
         return;
     const std::size_t slash = folder.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
-        makeFolders(folder.substr(0, slash));
+        makePrivateFolders(folder.substr(0, slash));
     // Private: the copies hold the user's lists.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
         throw FileError("Impossible de cr\u00e9er le dossier \"" + folder + "\". " + systemErrorText(error));
     }
 }
-
-} // namespace
 
 std::string recoveryFolder()
 {
@@ -157,15 +173,20 @@ std::string RecoveryCopies::copyBytes(const TClientDataSet& table, std::int64_t 
     const std::optional<std::uint64_t> basedOn = table.fileHash();
     bytes.append(kTrailerStart)
         .append("folder=\"" + percentEncoded(m_dataFolder) + "\" saved=\"" + std::to_string(now) + "\" based-on=\""
-                + (basedOn ? hex16(*basedOn) : std::string()) + "\"")
-        .append(kTrailerEnd)
-        .append("\n");
+                + (basedOn ? hex16(*basedOn) : std::string()) + "\"");
+    if (basedOn) {
+        bytes.append(" base-rows=\"");
+        for (std::size_t i = 0; i < table.fileRows().size(); ++i)
+            bytes.append(i ? " " : "").append(hex16(table.fileRows()[i]));
+        bytes.append("\"");
+    }
+    bytes.append(kTrailerEnd).append("\n");
     return bytes;
 }
 
 void RecoveryCopies::writeBytes(const std::string& dataFileName, std::string_view bytes) const
 {
-    makeFolders(m_stateFolder);
+    makePrivateFolders(m_stateFolder);
     ReplacementFile file(pathFor(dataFileName));
     file.write(bytes);
     file.commit();
@@ -203,16 +224,20 @@ std::optional<RecoveryCopy> RecoveryCopies::read(const std::string& dataFileName
     if (savedText.empty() || *stop != '\0' || errno != 0)
         throwDamaged(path, "son origine est illisible");
     if (!basedOn->empty()) {
-        if (basedOn->size() != 16)
+        copy.basedOn = hexValue(*basedOn);
+        if (!copy.basedOn)
             throwDamaged(path, "son origine est illisible");
-        std::uint64_t value = 0;
-        for (const char c : *basedOn) {
-            const int digit = hexDigit(c);
-            if (digit < 0)
+    }
+    if (const auto baseRows = attributeOf(trailer, "base-rows")) {
+        copy.baseRows.emplace();
+        for (std::size_t begin = 0; begin < baseRows->size();) {
+            const std::size_t blank = std::min(baseRows->find(' ', begin), baseRows->size());
+            const std::optional<std::uint64_t> print = hexValue(baseRows->substr(begin, blank - begin));
+            if (!print)
                 throwDamaged(path, "son origine est illisible");
-            value = value * 16 + static_cast<std::uint64_t>(digit);
+            copy.baseRows->push_back(*print);
+            begin = blank + 1;
         }
-        copy.basedOn = value;
     }
     try {
         copy.packet = readPacket(std::string_view(bytes).substr(0, at));
@@ -220,6 +245,15 @@ std::optional<RecoveryCopy> RecoveryCopies::read(const std::string& dataFileName
         throwDamaged(path, e.what());
     }
     return copy;
+}
+
+RowFingerprints recoveryBase(const RecoveryCopy& copy, const TClientDataSet& table)
+{
+    if (copy.baseRows)
+        return *copy.baseRows;
+    if (copy.basedOn && copy.basedOn == table.fileHash())
+        return table.fileRows();
+    return {};
 }
 
 bool RecoveryCopies::remove(const std::string& dataFileName) const

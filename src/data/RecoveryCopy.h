@@ -4,9 +4,11 @@
 // tools carry it) so that a killed or crashed program loses none of them.
 // One set per data folder, in the user's state folder; each copy is a data
 // packet as the data files hold them, followed by where it comes from: the
-// data folder, when it was written and the fingerprint of the data file it
-// was based on.
+// data folder, when it was written, the fingerprint of the data file it was
+// based on and that file's rows (its base, which the copy's rows are merged
+// against when they are taken back).
 #include "DataPacket.h"
+#include "RowMerge.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,13 +22,24 @@ class TClientDataSet;
 // $XDG_STATE_HOME/filbrac when that is an absolute path, else
 // $HOME/.local/state/filbrac; no separator at the end.
 std::string recoveryFolder();
+// Makes the folder and those above it that are missing, private to the user
+// (the state folder holds the user's lists); raises FileError when one cannot be made.
+void makePrivateFolders(const std::string& folder);
 
 struct RecoveryCopy {
     std::string dataFolder;                // canonical path, as recorded
     std::int64_t savedAt = 0;              // seconds since the epoch
     std::optional<std::uint64_t> basedOn;  // the data file's fingerprint, when it had been read
+    // The data file's rows then; none in copies of earlier versions.
+    std::optional<RowFingerprints> baseRows;
     DataPacket packet;
 };
+
+// What the copy's rows are merged against when `table` takes them back: the
+// rows it was based on, or for a copy that does not hold them, the table's
+// file rows when that file has not changed since, and otherwise no base
+// (the copy's rows the table lacks are added, none removed).
+RowFingerprints recoveryBase(const RecoveryCopy& copy, const TClientDataSet& table);
 
 class RecoveryCopies {
 public:

@@ -1,12 +1,12 @@
 #include "RowMerge.h"
 
+#include "ContentHash.h"
 #include "RowStore.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -33,7 +33,7 @@ public:
     void text(std::string_view bytes)
     {
         mix(1);
-        mix(std::hash<std::string_view>{}(bytes));
+        mix(contentHash(bytes));
         mix(bytes.size());
     }
     void number(double d)
@@ -81,6 +81,7 @@ struct Counts {
     int base = 0;
     int ours = 0;
     int theirs = 0;
+    // A three-way merge: both sides' changes add up.
     int merged() const
     {
         // Deleted on both sides: the deletions overlap rather than add up.
@@ -88,7 +89,61 @@ struct Counts {
             return std::min(ours, theirs);
         return theirs + ours - base;
     }
+    // A copy's changes bring theirs to the copy's count, never past it.
+    int copied() const
+    {
+        if (ours > base)
+            return std::max(theirs, ours);
+        if (ours < base)
+            return std::min(theirs, ours);
+        return theirs;
+    }
 };
+
+using RowCounts = std::unordered_map<const Row*, Counts, RowHash, RowEqual>;
+
+RowCounts countRows(const RowFingerprints& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
+{
+    RowCounts counts;
+    counts.reserve(base.size() + ours.size() + theirs.size());
+    for (const Row& row : ours)
+        ++counts[&row].ours;
+    for (const Row& row : theirs)
+        ++counts[&row].theirs;
+    // A base row that neither side holds any more is gone whatever its count.
+    std::unordered_map<std::uint64_t, int> baseCounts;
+    baseCounts.reserve(base.size());
+    for (std::uint64_t print : base)
+        ++baseCounts[print];
+    for (auto& [row, c] : counts)
+        if (auto found = baseCounts.find(rowFingerprint(*row)); found != baseCounts.end())
+            c.base = found->second;
+    return counts;
+}
+
+// What brings each kind of row of theirs to its `target` count.
+template <class Target>
+RowMergePlan planTowards(const RowCounts& counts, const std::vector<Row>& ours, const std::vector<Row>& theirs,
+                         Target target)
+{
+    RowMergePlan plan;
+    // Theirs keeps its first rows of a kind and loses the later ones; the
+    // kind's extra rows come from the last of ours, the ones most likely new.
+    std::unordered_map<const Row*, int, RowHash, RowEqual> seen;
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        const Counts& c = counts.find(&theirs[i])->second;
+        if (++seen[&theirs[i]] > target(c))
+            plan.dropped.push_back(i);
+    }
+    seen.clear();
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const Counts& c = counts.find(&ours[i])->second;
+        const int extra = target(c) - c.theirs;
+        if (extra > 0 && ++seen[&ours[i]] > c.ours - extra)
+            plan.added.push_back(i);
+    }
+    return plan;
+}
 
 } // namespace
 
@@ -106,18 +161,34 @@ std::uint64_t rowFingerprint(const Row& row)
     return f.value();
 }
 
+namespace {
+
+ColumnMap everyColumn(const RowStore& store)
+{
+    ColumnMap columns(store.columns());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        columns[c] = c;
+    return columns;
+}
+
+} // namespace
+
 RowFingerprints visibleRowFingerprints(const RowStore& store)
 {
+    return visibleRowFingerprints(store, everyColumn(store));
+}
+
+RowFingerprints visibleRowFingerprints(const RowStore& store, const ColumnMap& columns)
+{
     RowFingerprints prints;
-    const std::size_t columns = store.columns();
     for (std::size_t s = 0; s < store.size(); ++s) {
         if (!isVisibleStatus(store.statuses()[s]))
             continue;
         Fingerprinter f;
-        for (std::size_t i = s * columns; i < (s + 1) * columns; ++i) {
-            switch (store.kindAt(i)) {
-            case RowStore::Text: f.text(store.textAt(i)); break;
-            case RowStore::Number: f.number(store.numberAt(i)); break;
+        for (std::size_t c : columns) {
+            switch (store.kind(s, c)) {
+            case RowStore::Text: f.text(store.text(s, c)); break;
+            case RowStore::Number: f.number(store.number(s, c)); break;
             case RowStore::Null: f.null(); break;
             }
         }
@@ -135,40 +206,37 @@ std::vector<Row> visibleRows(const RowStore& store)
     return rows;
 }
 
+std::vector<Row> visibleRows(const RowStore& store, const ColumnMap& columns)
+{
+    std::vector<Row> rows;
+    for (std::size_t s = 0; s < store.size(); ++s) {
+        if (!isVisibleStatus(store.statuses()[s]))
+            continue;
+        Row& row = rows.emplace_back();
+        row.reserve(columns.size());
+        for (std::size_t c : columns)
+            row.push_back(store.value(s, c));
+    }
+    return rows;
+}
+
+std::vector<int> visibleSlots(const RowStore& store)
+{
+    std::vector<int> slots;
+    for (std::size_t s = 0; s < store.size(); ++s)
+        if (isVisibleStatus(store.statuses()[s]))
+            slots.push_back(static_cast<int>(s));
+    return slots;
+}
+
 RowMergePlan planRowMerge(const RowFingerprints& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)
 {
-    std::unordered_map<const Row*, Counts, RowHash, RowEqual> counts;
-    counts.reserve(base.size() + ours.size() + theirs.size());
-    for (const Row& row : ours)
-        ++counts[&row].ours;
-    for (const Row& row : theirs)
-        ++counts[&row].theirs;
-    // A base row that neither side holds any more is gone whatever its count.
-    std::unordered_map<std::uint64_t, int> baseCounts;
-    baseCounts.reserve(base.size());
-    for (std::uint64_t print : base)
-        ++baseCounts[print];
-    for (auto& [row, c] : counts)
-        if (auto found = baseCounts.find(rowFingerprint(*row)); found != baseCounts.end())
-            c.base = found->second;
+    return planTowards(countRows(base, ours, theirs), ours, theirs, [](const Counts& c) { return c.merged(); });
+}
 
-    RowMergePlan plan;
-    // Theirs keeps its first rows of a kind and loses the later ones; the
-    // kind's extra rows come from the last of ours, the ones most likely new.
-    std::unordered_map<const Row*, int, RowHash, RowEqual> seen;
-    for (std::size_t i = 0; i < theirs.size(); ++i) {
-        const Counts& c = counts.find(&theirs[i])->second;
-        if (++seen[&theirs[i]] > c.merged())
-            plan.dropped.push_back(i);
-    }
-    seen.clear();
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        const Counts& c = counts.find(&ours[i])->second;
-        const int extra = c.merged() - c.theirs;
-        if (extra > 0 && ++seen[&ours[i]] > c.ours - extra)
-            plan.added.push_back(i);
-    }
-    return plan;
+RowMergePlan planCopyMerge(const RowFingerprints& base, const std::vector<Row>& copy, const std::vector<Row>& current)
+{
+    return planTowards(countRows(base, copy, current), copy, current, [](const Counts& c) { return c.copied(); });
 }
 
 std::vector<Row> mergeRows(const std::vector<Row>& base, const std::vector<Row>& ours, const std::vector<Row>& theirs)

@@ -19,12 +19,21 @@ class RowStore;
 
 // A table remembers its rows as last read or written by their fingerprints
 // alone (64 bits a row, equal rows alike): a merge needs only how many of
-// each row there were.
+// each row there were. They are kept on disk too (recovery copies, the
+// journal of writes), so they depend on the values' bytes alone.
 using RowFingerprints = std::vector<std::uint64_t>;
 std::uint64_t rowFingerprint(const Row& row);
-// The store's visible slots, in slot order: what a file's rows read back as.
+// Which of a store's columns holds each of a table's stored fields, in the
+// table's field order: rows read through it line up field by field whatever
+// order a file lists its fields in.
+using ColumnMap = std::vector<std::size_t>;
+// The store's visible slots, in slot order: what a file's rows read back as;
+// every column in order, or the columns the map names.
 RowFingerprints visibleRowFingerprints(const RowStore& store);
+RowFingerprints visibleRowFingerprints(const RowStore& store, const ColumnMap& columns);
 std::vector<Row> visibleRows(const RowStore& store);
+std::vector<Row> visibleRows(const RowStore& store, const ColumnMap& columns);
+std::vector<int> visibleSlots(const RowStore& store);
 
 struct RowMergePlan {
     // Rows of theirs that this copy deleted, as indices into theirs, ascending.
@@ -36,6 +45,13 @@ struct RowMergePlan {
 
 // What turns theirs into the merged rows.
 RowMergePlan planRowMerge(const RowFingerprints& base, const std::vector<Row>& ours, const std::vector<Row>& theirs);
+
+// What a copy of a file (a recovery copy, a sync tool's conflict copy) made
+// from `base` brings into the rows held now: of each row, as many as the copy
+// holds where it added some, as few where it deleted some, and the current
+// count otherwise. Taking the same copy again changes nothing, whoever took it
+// first. An empty base (not known) only adds the rows the current ones lack.
+RowMergePlan planCopyMerge(const RowFingerprints& base, const std::vector<Row>& copy, const std::vector<Row>& current);
 
 // The merged rows: theirs in their order without the dropped rows, then the
 // rows this copy added, in its order (a table keeps new rows after the older

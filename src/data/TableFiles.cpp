@@ -13,7 +13,7 @@
 #include "RowMerge.h"
 
 #include <filesystem>
-#include <unordered_map>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -48,7 +48,7 @@ void TClientDataSet::LoadFromFile(const std::string& path)
     m_fileHash = readHash;
     m_filePath = fullPath;
     // An empty file had no rows: whatever the table still holds counts as its own.
-    m_fileRows = replaced ? visibleRowFingerprints(history().store()) : RowFingerprints{};
+    m_fileRows = replaced ? visibleRowFingerprints(history().store(), storedColumns()) : RowFingerprints{};
     if (replaced)
         markWritten();
 }
@@ -58,25 +58,64 @@ void TClientDataSet::SaveToFile(const std::string& path)
     if (!Active())
         return;
     const std::string fullPath = expandedPath(path);
-    ReplacementFile file(fullPath);
+    auto file = std::make_unique<ReplacementFile>(fullPath);
     const bool xml = hasXmlExtension(fullPath);
     CheckBrowseMode();
+    const bool ownFile = isOwnFile(fullPath);
     if (std::optional<std::string> changed = changedFileBytes(fullPath))
         takeFileBytes(fullPath, std::move(*changed), true);
-    ContentHasher written;
-    const auto write = [&](std::string_view piece) {
-        written.add(piece);
-        file.write(piece);
-    };
-    if (xml)
-        writeXmlPacket(packetView(), write);
-    else
-        write(writeBinaryPacket(packet()));
-    file.commit();
-    m_fileHash = written.value();
+    // What the exchange should find in the target's place: the file as it
+    // was just read (or as this table wrote it in the round before).
+    std::optional<std::uint64_t> expected = m_fileHash;
+    for (int round = 0;; ++round) {
+        ContentHasher written;
+        const auto write = [&](std::string_view piece) {
+            written.add(piece);
+            file->write(piece);
+        };
+        if (xml)
+            writeXmlPacket(packetView(), write);
+        else
+            write(writeBinaryPacket(packet()));
+        std::vector<std::string> replaced = file->commitExchanging();
+        bool merged = false;
+        // A file put in place by another writer (a sync tool) between the
+        // check above and the exchange: its rows are merged in while it is
+        // still on disk, and the result written again.
+        for (std::string& bytes : replaced) {
+            if (!ownFile || bytes.empty() || contentHash(bytes) == expected)
+                continue;
+            if (round == 20) {
+                file->putBackReplaced();
+                throw FileError("Impossible de cr\u00e9er le fichier \"" + fullPath
+                                + "\". Un autre programme le remplace sans cesse.");
+            }
+            try {
+                takeFileBytes(fullPath, std::move(bytes), true);
+            } catch (...) {
+                file->putBackReplaced();
+                throw;
+            }
+            merged = true;
+        }
+        if (merged) {
+            expected = written.value();
+            file->removeReplaced();
+            file = std::make_unique<ReplacementFile>(fullPath);
+            continue;
+        }
+        file->removeReplaced();
+        m_fileHash = written.value();
+        break;
+    }
     m_filePath = fullPath;
-    m_fileRows = visibleRowFingerprints(history().store());
+    // The written rows' base is the file they were merged with.
+    const RowFingerprints base = std::move(m_fileRows);
+    m_fileRows = visibleRowFingerprints(history().store(), storedColumns());
+    ++m_writes;
     markWritten();
+    if (OnFileWritten)
+        OnFileWritten(*this, FileWrite{fullPath, *m_fileHash, &base});
 }
 
 TClientDataSet::FileUpdate TClientDataSet::takeFileChanges(const std::string& path)
@@ -96,7 +135,7 @@ TClientDataSet::FileUpdate TClientDataSet::takeFileChanges(const std::string& pa
 
 std::optional<std::string> TClientDataSet::changedFileBytes(const std::string& fullPath) const
 {
-    if (!m_fileHash || fullPath != m_filePath)
+    if (!isOwnFile(fullPath))
         return std::nullopt;
     // A file gone or emptied holds no rows to keep: the write puts ours back.
     std::error_code ec;
@@ -113,22 +152,20 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
     const std::uint64_t hash = contentHash(bytes);
     try {
         StoredPacket file = readPacketInPlace(bytes);
+        const ColumnMap fileColumns = columnsIn(file.fields);
         std::vector<int> deleted;
         std::vector<Row> added;
         if (keepOurs) {
-            const std::vector<Row> ours = visibleRows(history().store());
-            const RowMergePlan plan = planRowMerge(m_fileRows, ours, visibleRows(file.rows));
-            std::vector<int> fileSlots;
-            for (std::size_t s = 0; s < file.rows.size(); ++s)
-                if (isVisibleStatus(file.rows.statuses()[s]))
-                    fileSlots.push_back(static_cast<int>(s));
+            const std::vector<Row> ours = visibleRows(history().store(), storedColumns());
+            const RowMergePlan plan = planRowMerge(m_fileRows, ours, visibleRows(file.rows, fileColumns));
+            const std::vector<int> fileSlots = visibleSlots(file.rows);
             for (std::size_t i : plan.dropped)
                 deleted.push_back(fileSlots[i]);
             for (std::size_t i : plan.added)
-                added.push_back(ours[i]);
+                added.push_back(rowInColumns(ours[i], file.fields));
         }
-        RowFingerprints filePrints = visibleRowFingerprints(file.rows);
-        adoptFileRows(file, deleted, added);
+        RowFingerprints filePrints = visibleRowFingerprints(file.rows, fileColumns);
+        adoptFileRows(&file, deleted, added);
         m_fileRows = std::move(filePrints);
     } catch (const DatabaseError& e) {
         // Never taken as a file without rows: that would delete every row on the next write.
@@ -136,48 +173,52 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
                             + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what());
     }
     m_fileHash = hash;
+    // A recovery copy follows the merged rows and their new base.
+    tellStoredChange();
 }
 
-int TClientDataSet::addMissingRows(const std::string& path)
+ColumnMap TClientDataSet::storedColumns() const
 {
-    CheckBrowseMode();
-    std::string bytes = readFileBytes(expandedPath(path));
-    const StoredPacket copy = readPacketInPlace(bytes);
-    const std::vector<FieldDef>& defs = history().fields();
-    std::vector<std::size_t> from;
-    for (const FieldDef& def : defs) {
+    ColumnMap columns;
+    for (const TField* field : m_fieldList)
+        if (!field->m_calculated && field->m_defIndex >= 0)
+            columns.push_back(static_cast<std::size_t>(field->m_defIndex));
+    return columns;
+}
+
+ColumnMap TClientDataSet::columnsIn(const std::vector<FieldDef>& fields) const
+{
+    ColumnMap columns;
+    for (const TField* field : m_fieldList) {
+        if (field->m_calculated || field->m_defIndex < 0)
+            continue;
         std::size_t c = 0;
-        while (c < copy.fields.size() && !sameFieldName(copy.fields[c].name, def.name))
+        while (c < fields.size() && !sameFieldName(fields[c].name, field->m_name))
             ++c;
-        if (c == copy.fields.size())
-            throw DatabaseError(m_name + ": Champ '" + def.name + "' non trouv\u00e9");
-        if (copy.fields[c].family() != def.family())
-            throw DatabaseError(m_name + ": Type inad\u00e9quat pour le champ '" + def.name + "', attendu : "
-                                + def.typeName() + " actuel : " + copy.fields[c].typeName());
-        from.push_back(c);
+        if (c == fields.size())
+            throw DatabaseError(m_name + ": Champ '" + field->m_name + "' non trouv\u00e9");
+        const FieldDef& def = history().fields()[static_cast<std::size_t>(field->m_defIndex)];
+        if (fields[c].family() != def.family())
+            throw DatabaseError(m_name + ": Type inad\u00e9quat pour le champ '" + field->m_name + "', attendu : "
+                                + def.typeName() + " actuel : " + fields[c].typeName());
+        columns.push_back(c);
     }
-    std::unordered_map<std::uint64_t, int> have;
-    for (std::uint64_t print : visibleRowFingerprints(history().store()))
-        ++have[print];
-    std::vector<Row> missing;
-    for (const Row& found : visibleRows(copy.rows)) {
-        Row row;
-        for (std::size_t c : from)
-            row.push_back(found[c]);
-        int& left = have[rowFingerprint(row)];
-        if (left > 0)
-            --left;
-        else
-            missing.push_back(std::move(row));
+    return columns;
+}
+
+Row TClientDataSet::rowInColumns(const Row& row, const std::vector<FieldDef>& fields) const
+{
+    Row laidOut(fields.size());
+    std::size_t i = 0;
+    for (const TField* field : m_fieldList) {
+        if (field->m_calculated || field->m_defIndex < 0)
+            continue;
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            if (sameFieldName(fields[c].name, field->m_name))
+                laidOut[c] = row[i];
+        ++i;
     }
-    for (const Row& row : missing) {
-        Append();
-        for (TField* field : m_fieldList)
-            if (!field->m_calculated && field->m_defIndex >= 0)
-                field->setValue(row[static_cast<std::size_t>(field->m_defIndex)]);
-        Post();
-    }
-    return static_cast<int>(missing.size());
+    return laidOut;
 }
 
 } // namespace filbrac::data

@@ -1,23 +1,33 @@
 #include "DataFolderWatcher.h"
 
 #include "ConflictCopies.h"
+#include "ContentHash.h"
 #include "Errors.h"
+#include "FileBytes.h"
+#include "PacketIO.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
 #include "SystemErrorText.h"
 #include "Trash.h"
 #include "Udm.h"
+#include "WriteJournal.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace filbrac::ui {
 
-DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, QObject* parent)
-    : QObject(parent), m_dm(store), m_folder(QString::fromStdString(store.dataFolder()))
+DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, const filbrac::data::WriteJournal* journal,
+                                     QObject* parent)
+    : QObject(parent), m_dm(store), m_journal(journal), m_folder(QString::fromStdString(store.dataFolder()))
 {
+    m_dayOld.setSingleShot(true);
+    connect(&m_dayOld, &QTimer::timeout, this, &DataFolderWatcher::checkNowWithCopies);
     m_settle.setSingleShot(true);
     m_settle.setInterval(150);
     m_retry.setSingleShot(true);
@@ -111,32 +121,89 @@ bool DataFolderWatcher::offerConflictCopies()
                 m_quiet.start();
                 continue;
             }
-            m_asking = true;
-            const bool take = filbrac::widgets::confirm(
-                QStringLiteral("Un outil de synchronisation a laiss\u00e9 une copie en conflit de %1 : \u00ab %2 \u00bb.\n"
-                               "Ajouter les lignes de cette copie qui manquent, puis mettre la copie \u00e0 la corbeille ?")
-                    .arg(QString::fromLatin1(dataFileName), name));
-            m_asking = false;
-            if (!take) {
-                m_declined.insert(path);
+            if (auto taken = m_taken.find(path); taken != m_taken.end()) {
+                if (table.writeCount() > *taken) {
+                    m_taken.erase(taken);
+                    filbrac::widgets::guarded([&] { trash(path); });
+                }
                 continue;
             }
-            filbrac::widgets::guarded([&] {
-                // Rows first: a copy that cannot be read stays where it is.
-                if (table.addMissingRows(path.toStdString()) > 0)
-                    changed = true;
-                if (const auto refusal = filbrac::shellops::moveToTrash(path)) {
-                    m_declined.insert(path);
-                    throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString()
-                                                   + "\" \u00e0 la corbeille : "
-                                                   + filbrac::data::systemErrorText(refusal->error));
-                }
-            });
-            if (QFileInfo::exists(path))
-                m_declined.insert(path);
+            if (takeConflictCopy(table, dataFileName, path))
+                changed = true;
         }
     }
     return changed;
+}
+
+bool DataFolderWatcher::takeConflictCopy(filbrac::data::TClientDataSet& table, const char* dataFileName,
+                                         const QString& path)
+{
+    using namespace filbrac::data;
+    bool changed = false;
+    bool waiting = false;
+    filbrac::widgets::guarded([&] {
+        const std::string bytes = readFileBytes(path.toStdString());
+        std::optional<RowFingerprints> base;
+        if (m_journal)
+            base = m_journal->baseOf(dataFileName, contentHash(bytes));
+        if (!base) {
+            if (!askForForeignCopy(dataFileName, path)) {
+                waiting = true;
+                return;
+            }
+            base.emplace();
+        }
+        // The one way a copy's rows come in.
+        const bool hadUnwritten = table.HasUnwrittenChanges();
+        changed = table.takeCopyRows(readPacket(bytes), *base);
+        if (table.HasUnwrittenChanges()) {
+            // Its rows are written with the table's own changes, not before them.
+            m_taken.insert(path, table.writeCount());
+            if (hadUnwritten)
+                return;
+            table.SaveToFile(m_dm.dataFilePath(dataFileName));
+            m_taken.remove(path);
+        }
+        trash(path);
+    });
+    // A copy that could not be taken (or was declined) is not offered again in this run.
+    if (!waiting && QFileInfo::exists(path) && !m_taken.contains(path))
+        m_declined.insert(path);
+    return changed;
+}
+
+bool DataFolderWatcher::askForForeignCopy(const char* dataFileName, const QString& path)
+{
+    const QFileInfo info(path);
+    const qint64 age = info.lastModified().secsTo(QDateTime::currentDateTime());
+    if (age < foreignCopyAgeSeconds) {
+        const qint64 left = std::max<qint64>(1, foreignCopyAgeSeconds - age);
+        if (!m_dayOld.isActive() || m_dayOld.remainingTime() > left * 1000)
+            m_dayOld.start(static_cast<int>(left * 1000));
+        return false;
+    }
+    m_asking = true;
+    const bool take = filbrac::widgets::messageDlg(
+                          QStringLiteral("Confirmer"),
+                          QStringLiteral("Un outil de synchronisation a laiss\u00e9 une copie en conflit de %1 : \u00ab %2 \u00bb, "
+                                         "\u00e9crite sur un autre ordinateur qui ne l'a pas reprise depuis plus d'un jour.\n"
+                                         "Ses lignes sont peut-\u00eatre d\u00e9j\u00e0 dans la liste. Ajouter celles qui "
+                                         "manquent, puis mettre la copie \u00e0 la corbeille ?")
+                              .arg(QString::fromLatin1(dataFileName), info.fileName()),
+                          {filbrac::widgets::MsgButton::Yes, filbrac::widgets::MsgButton::No},
+                          filbrac::widgets::MsgIcon::Information, filbrac::widgets::MsgButton::No)
+                      == filbrac::widgets::MsgButton::Yes;
+    m_asking = false;
+    if (!take)
+        m_declined.insert(path);
+    return take;
+}
+
+void DataFolderWatcher::trash(const QString& path)
+{
+    if (const auto refusal = filbrac::shellops::moveToTrash(path))
+        throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString() + "\" \u00e0 la corbeille : "
+                                       + filbrac::data::systemErrorText(refusal->error));
 }
 
 } // namespace filbrac::ui

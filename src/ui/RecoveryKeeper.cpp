@@ -1,6 +1,7 @@
 #include "RecoveryKeeper.h"
 
 #include "Errors.h"
+#include "FileBytes.h"
 #include "Udm.h"
 
 #include "ErrorBox.h"
@@ -135,7 +136,7 @@ QString recoveryQuestion(const QString& tableName, qint64 savedAt, const QString
 }
 
 RecoveryKeeper::RecoveryKeeper(Tdm& store, const std::string& stateFolder, QObject* parent)
-    : QObject(parent), m_dm(store), m_copies(stateFolder, store.dataFolder())
+    : QObject(parent), m_dm(store), m_copies(stateFolder, store.dataFolder()), m_journal(m_copies.pathFor("journal"))
 {
     m_entries = {Entry{&store.tcategories, "Categories.xml", QStringLiteral("la liste des cat\u00e9gories")},
                  Entry{&store.tproduits, "Produits.xml", QStringLiteral("la liste des articles")},
@@ -143,8 +144,12 @@ RecoveryKeeper::RecoveryKeeper(Tdm& store, const std::string& stateFolder, QObje
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { writeDue(); });
-    for (Entry& entry : m_entries)
+    for (Entry& entry : m_entries) {
         entry.table->OnStoredChange = [this, &entry](TClientDataSet&) { storedChange(entry); };
+        entry.table->OnFileWritten = [this, &entry](TClientDataSet&, const TClientDataSet::FileWrite& write) {
+            recordWrite(entry, write.path, write.writtenHash, *write.base);
+        };
+    }
     m_disk = std::make_unique<DiskWriter>(m_copies, [this](std::string message, bool quiet) {
         if (!quiet)
             QMetaObject::invokeMethod(this, [this, message] { tellFailure(message); }, Qt::QueuedConnection);
@@ -153,8 +158,10 @@ RecoveryKeeper::RecoveryKeeper(Tdm& store, const std::string& stateFolder, QObje
 
 RecoveryKeeper::~RecoveryKeeper()
 {
-    for (Entry& entry : m_entries)
+    for (Entry& entry : m_entries) {
         entry.table->OnStoredChange = nullptr;
+        entry.table->OnFileWritten = nullptr;
+    }
     m_disk.reset();
 }
 
@@ -176,6 +183,19 @@ void RecoveryKeeper::storedChange(Entry& entry)
     // The file now holds what the table holds.
     entry.due = false;
     m_disk->remove(entry.fileName);
+}
+
+void RecoveryKeeper::recordWrite(Entry& entry, const std::string& path, std::uint64_t writtenHash,
+                                  const RowFingerprints& base)
+{
+    // Another file written with the table's content (the data tool's resave) is no write of its data file.
+    if (path != expandedPath(m_dm.dataFilePath(entry.fileName)))
+        return;
+    try {
+        m_journal.record(entry.fileName, writtenHash, base, now());
+    } catch (const std::exception& e) {
+        tellFailure(e.what());
+    }
 }
 
 void RecoveryKeeper::writeDue()
@@ -254,7 +274,9 @@ void RecoveryKeeper::offer(Entry& entry)
                                                                          : QString::fromLatin1(entry.fileName);
         const QString question = recoveryQuestion(entry.name, copy->savedAt, changed);
         if (messageDlg(QStringLiteral("Confirmer"), question, {MsgButton::Yes, MsgButton::No}) == MsgButton::Yes) {
-            entry.table->openUnwritten(copy->packet);
+            // Nothing to take back (the file already holds it all): the copy has served.
+            if (!entry.table->takeCopyRows(copy->packet, recoveryBase(*copy, *entry.table)))
+                m_copies.remove(entry.fileName);
             return;
         }
         const QString path = QString::fromStdString(m_copies.pathFor(entry.fileName));

@@ -4,8 +4,10 @@
 // removed once a write has reached the file; at start-up, offers the copies
 // left by a program that ended without writing them. The copy's bytes are
 // made in the event loop; writing and flushing them to disk, which may wait
-// on the disk, runs on a thread of its own, in the order asked.
+// on the disk, runs on a thread of its own, in the order asked. Beside the
+// copies it keeps the journal of this computer's writes (WriteJournal.h).
 #include "RecoveryCopy.h"
+#include "WriteJournal.h"
 
 #include <QObject>
 #include <QString>
@@ -34,8 +36,9 @@ public:
 
     // At start-up, once the data files are loaded: for each open table with
     // a copy of this data folder, asks whether to take its rows back. Yes
-    // gives the table the recovered rows as unwritten changes, No puts the
-    // copy in the trash; a damaged copy is named in an error box and set aside.
+    // merges the copy's changes since its base into the table as unwritten
+    // changes (TClientDataSet::takeCopyRows), No puts the copy in the trash;
+    // a damaged copy is named in an error box and set aside.
     void offerRecoveredCopies();
     // Brings every copy up to date at once. With `takeTypedText`, the text
     // still being typed in a bound control is posted first. `quiet`: nobody
@@ -48,6 +51,7 @@ public:
     void waitForDisk();
 
     const filbrac::data::RecoveryCopies& copies() const { return m_copies; }
+    const filbrac::data::WriteJournal& journal() const { return m_journal; }
 
 private:
     struct Entry {
@@ -60,12 +64,15 @@ private:
     void writeDue();
     void write(Entry& entry, bool quiet);
     void offer(Entry& entry);
+    void recordWrite(Entry& entry, const std::string& path, std::uint64_t writtenHash,
+                     const filbrac::data::RowFingerprints& base);
 
     void tellFailure(const std::string& message);
 
     class DiskWriter;
     filbrac::data::Tdm& m_dm;
     filbrac::data::RecoveryCopies m_copies;
+    filbrac::data::WriteJournal m_journal;
     QTimer m_timer;
     bool m_failureTold = false;
     std::array<Entry, 3> m_entries;

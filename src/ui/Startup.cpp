@@ -282,7 +282,7 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
     }
 
     // Another computer's writes to a shared data folder reach the tables at once.
-    auto* watcher = new DataFolderWatcher(*filbrac::data::dm);
+    auto* watcher = new DataFolderWatcher(*filbrac::data::dm, m_destroyers->keeper ? &m_destroyers->keeper->journal() : nullptr);
     destroyers.push_back([watcher] { delete watcher; });
     QObject::connect(watcher, &DataFolderWatcher::tablesUpdated, frmprincipal,
                      guardedHandler(frmprincipal, &Tfrmprincipal::listChangedElsewhere));

@@ -128,6 +128,41 @@ TEST_F(RecoveryCopyTest, ACopyRecordsWhichFileItWasBasedOn)
     EXPECT_EQ(copies().read("Courses.xml")->basedOn, store.tcourses.fileHash());
 }
 
+// The copy keeps the file's rows as last read or written, and a merge taken
+// in from the folder renews them; a copy of an earlier version, without
+// them, still reads, its base then being the file's rows when the file has
+// not changed since.
+TEST_F(RecoveryCopyTest, ACopyKeepsItsBaseRowsAndAMergedFileRenewsThem)
+{
+    addLine(store, "Bananes", 2);
+    copies().write(store.tcourses, "Courses.xml", 1);
+    EXPECT_EQ(copies().read("Courses.xml")->baseRows, store.tcourses.fileRows());
+    EXPECT_EQ(store.tcourses.fileRows().size(), 2u);
+
+    Tdm other(folder.path() + "/");
+    other.tcourses.LoadFromFile(other.dataFilePath("Courses.xml"));
+    addLine(other, "Kiwis", 1);
+    other.tcourses.SaveToFile(other.dataFilePath("Courses.xml"));
+    int told = 0;
+    store.tcourses.OnStoredChange = [&told](TClientDataSet&) { ++told; };
+    EXPECT_EQ(store.tcourses.takeFileChanges(store.dataFilePath("Courses.xml")), TClientDataSet::FileUpdate::Merged);
+    EXPECT_EQ(told, 1);
+    copies().write(store.tcourses, "Courses.xml", 2);
+    const std::optional<RecoveryCopy> renewed = copies().read("Courses.xml");
+    EXPECT_EQ(renewed->basedOn, other.tcourses.fileHash());
+    EXPECT_EQ(renewed->baseRows, other.tcourses.fileRows());
+    EXPECT_EQ(recoveryBase(*renewed, other.tcourses).size(), 3u);
+
+    const std::string text = fileText(copies().pathFor("Courses.xml"));
+    writeText(copies().pathFor("Courses.xml"), std::regex_replace(text, std::regex(" base-rows=\"[0-9a-f ]*\""), ""));
+    const std::optional<RecoveryCopy> earlier = copies().read("Courses.xml");
+    ASSERT_TRUE(earlier);
+    EXPECT_FALSE(earlier->baseRows);
+    EXPECT_EQ(recoveryBase(*earlier, other.tcourses), other.tcourses.fileRows());
+    const Tdm fresh(folder.path() + "/");   // its file read by no one: no base known
+    EXPECT_TRUE(recoveryBase(*earlier, fresh.tcourses).empty());
+}
+
 TEST_F(RecoveryCopyTest, ACopyIsOfferedToItsOwnDataFolderOnly)
 {
     addLine(store, "Bananes", 2);

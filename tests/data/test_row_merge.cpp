@@ -74,6 +74,62 @@ INSTANTIATE_TEST_SUITE_P(
                   {Row{std::monostate{}, 0.0}}, {Row{std::monostate{}, 0.0}, kPain}}),
     [](const ::testing::TestParamInfo<MergeCase>& param) { return std::string(param.param.name); });
 
+// A copy of a file (recovery or conflict copy) against the rows held now.
+struct CopyCase {
+    const char* name;
+    Rows base, copy, current, merged;
+};
+
+class CopyMergeCases : public ::testing::TestWithParam<CopyCase> {};
+
+std::vector<Row> applied(const RowMergePlan& plan, const Rows& copy, const Rows& current)
+{
+    Rows merged;
+    for (std::size_t i = 0; i < current.size(); ++i)
+        if (std::find(plan.dropped.begin(), plan.dropped.end(), i) == plan.dropped.end())
+            merged.push_back(current[i]);
+    for (std::size_t i : plan.added)
+        merged.push_back(copy[i]);
+    return merged;
+}
+
+RowFingerprints prints(const Rows& rows)
+{
+    RowFingerprints out;
+    for (const Row& row : rows)
+        out.push_back(rowFingerprint(row));
+    return out;
+}
+
+// Each case is taken twice: the second time, by this computer or the
+// other, changes nothing.
+TEST_P(CopyMergeCases, TakesTheCopysChangesOnceWhoeverTakesItAgain)
+{
+    const CopyCase& c = GetParam();
+    const Rows once = applied(planCopyMerge(prints(c.base), c.copy, c.current), c.copy, c.current);
+    EXPECT_EQ(once, c.merged);
+    EXPECT_FALSE(planCopyMerge(prints(c.base), c.copy, once).changesTheirs());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CopyMergeCases,
+    ::testing::Values(
+        // Two computers added a line each within milliseconds: each once.
+        CopyCase{"each_side_added", {kPain}, {kPain, kOeufs}, {kPain, kLait}, {kPain, kLait, kOeufs}},
+        // One line changed to 5 here and to 7 there: both, the old one gone.
+        CopyCase{"same_line_changed", {kPain, kLait}, {kPain, line("Lait", 5)}, {kPain, line("Lait", 7)},
+                 {kPain, line("Lait", 7), line("Lait", 5)}},
+        CopyCase{"copy_deleted", {kPain, kLait}, {kLait}, {kPain, kLait, kBeurre}, {kLait, kBeurre}},
+        CopyCase{"copy_emptied", {kPain, kLait}, {}, {kPain, kLait, kBeurre}, {kBeurre}},
+        // The old version of a line changed since is not brought back.
+        CopyCase{"no_old_version_back", {kPain, kLait}, {kPain, kLait, kOeufs}, {kPain, line("Lait", 6)},
+                 {kPain, line("Lait", 6), kOeufs}},
+        CopyCase{"already_taken", {kPain}, {kPain, kOeufs}, {kPain, kLait, kOeufs}, {kPain, kLait, kOeufs}},
+        // No base known: the copy's rows that are missing, equal rows counted.
+        CopyCase{"no_base", {}, {kPain, kPain, kLait}, {kPain, kBeurre}, {kPain, kBeurre, kPain, kLait}},
+        CopyCase{"nothing_changed", {kPain}, {kPain}, {kPain, kLait}, {kPain, kLait}}),
+    [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
+
 TEST(RowMerge, PlanNamesTheRowsDroppedAndAdded)
 {
     const RowFingerprints base{rowFingerprint(kPain), rowFingerprint(kLait)};

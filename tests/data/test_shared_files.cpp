@@ -5,15 +5,21 @@
 #include "ConflictCopies.h"
 #include "ContentHash.h"
 #include "Errors.h"
+#include "FileBytes.h"
+#include "PacketIO.h"
 #include "PacketTestUtil.h"
+#include "RecoveryCopy.h"
 #include "TempFolder.h"
 #include "Udm.h"
+#include "WriteJournal.h"
 #include "pinned_settings.h"
 #include "table_inspector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +32,7 @@ namespace {
 using Update = TClientDataSet::FileUpdate;
 
 class SharedFiles : public ::testing::Test {
-protected:
+public:
     PinnedSettings settings;
     TempFolder tmp;
     std::string courses;
@@ -83,6 +89,18 @@ protected:
         Tdm reader(tmp.path() + "/");
         reader.tcourses.LoadFromFile(courses);
         return lines(reader);
+    }
+    static std::vector<std::string> sorted(std::vector<std::string> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    // The journal of one computer's writes of the list.
+    static void keepJournal(Tdm& store, WriteJournal& journal)
+    {
+        store.tcourses.OnFileWritten = [&journal](TClientDataSet&, const TClientDataSet::FileWrite& write) {
+            journal.record("Courses.xml", write.writtenHash, *write.base, 0);
+        };
     }
 };
 
@@ -275,8 +293,8 @@ TEST(ConflictCopies, NamesLeftBySyncTools)
         EXPECT_EQ(isConflictCopy(c.name, "Courses.xml"), c.copy) << c.name;
 }
 
-// A conflict copy's rows that the list lacks are added, equal rows counted,
-// and left unwritten; the rows only the list has stay.
+// A copy whose base is not known adds the rows that the list lacks, equal
+// rows counted, left unwritten; the rows only the list has stay.
 TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
 {
     auto a = computer();
@@ -288,15 +306,189 @@ TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
     a->tcourses.SaveToFile(copy);
     auto b = computer();
     addLine(*b, "Beurre");
-    EXPECT_EQ(b->tcourses.addMissingRows(copy), 2);
+    EXPECT_TRUE(b->tcourses.takeCopyRows(readPacket(readBytes(copy)), {}));
     EXPECT_EQ(lines(*b), (std::vector<std::string>{"Pain 1", "Lait 1", "Oeufs 1", "Beurre 1", "Sucre 1", "Pain 1"}));
     EXPECT_TRUE(b->tcourses.HasUnwrittenChanges());
-    EXPECT_EQ(b->tcourses.addMissingRows(copy), 0);
+    EXPECT_FALSE(b->tcourses.takeCopyRows(readPacket(readBytes(copy)), {}));
     // Another table's file is refused as a load would refuse it, adding nothing.
     const std::string categories = tmp / "Data/Categories (conflicted copy 1).xml";
     writeBytes(categories, fixture("categories_history.xml"));
-    EXPECT_THROW(b->tcourses.addMissingRows(categories), DatabaseError);
+    EXPECT_THROW(b->tcourses.takeCopyRows(readPacket(readBytes(categories)), {}), DatabaseError);
     EXPECT_EQ(lines(*b).size(), 6u);
+}
+
+} // namespace
+
+namespace {
+
+// Two computers save within milliseconds; the sync tool keeps B's file and
+// leaves A's as a conflict copy on both. A finds its own write in its
+// journal and takes the copy against that write's base, then writes; B
+// takes the file. The copy taken again adds nothing.
+struct ConflictStory {
+    const char* name;
+    std::function<void(Tdm&)> a, b;
+    std::vector<std::string> both;
+};
+
+class ConflictStories : public SharedFiles, public ::testing::WithParamInterface<ConflictStory> {};
+
+TEST_P(ConflictStories, EveryLineOnceOnBothComputers)
+{
+    const ConflictStory& story = GetParam();
+    const std::string base = readBytes(courses);
+    auto a = computer();
+    auto b = computer();
+    WriteJournal journal(tmp / "journal-a");
+    keepJournal(*a, journal);
+    story.a(*a);
+    a->tcourses.SaveToFile(courses);
+    const std::string copy = tmp / "Data/Courses.sync-conflict-20261218-010203-BBBBBBB.xml";
+    fs::rename(courses, copy);
+    writeBytes(courses, base);
+    story.b(*b);
+    b->tcourses.SaveToFile(courses);
+
+    EXPECT_EQ(a->tcourses.takeFileChanges(courses), Update::Reloaded);
+    const std::string copied = readBytes(copy);
+    const std::optional<RowFingerprints> ownBase = journal.baseOf("Courses.xml", contentHash(copied));
+    ASSERT_TRUE(ownBase);
+    EXPECT_TRUE(a->tcourses.takeCopyRows(readPacket(copied), *ownBase));
+    a->tcourses.SaveToFile(courses);
+    EXPECT_EQ(b->tcourses.takeFileChanges(courses), Update::Reloaded);
+
+    EXPECT_EQ(sorted(fileLines()), sorted(story.both));
+    EXPECT_EQ(sorted(lines(*a)), sorted(story.both));
+    EXPECT_EQ(sorted(lines(*b)), sorted(story.both));
+    // Taken again (a copy that could not go to the trash, a second start).
+    EXPECT_FALSE(a->tcourses.takeCopyRows(readPacket(copied), *ownBase));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stories, ConflictStories,
+    ::testing::Values(
+        ConflictStory{"each_adds_a_line", [](Tdm& a) { SharedFiles::addLine(a, "Pommes", 3); },
+                      [](Tdm& b) { SharedFiles::addLine(b, "Carottes", 2); },
+                      {"Pain 1", "Lait 1", "Oeufs 1", "Pommes 3", "Carottes 2"}},
+        ConflictStory{"same_line_changed", [](Tdm& a) { SharedFiles::setQty(a, "Lait", 5); },
+                      [](Tdm& b) { SharedFiles::setQty(b, "Lait", 7); },
+                      {"Pain 1", "Lait 5", "Lait 7", "Oeufs 1"}},
+        ConflictStory{"one_deletes_one_changes",
+                      [](Tdm& a) {
+                          SharedFiles::goTo(a, "Pain");
+                          a.tcourses.Delete();
+                      },
+                      [](Tdm& b) { SharedFiles::setQty(b, "Oeufs", 12); }, {"Lait 1", "Oeufs 12"}},
+        ConflictStory{"one_clears_one_adds", [](Tdm& a) { a.tcourses.EmptyDataSet(); },
+                      [](Tdm& b) { SharedFiles::addLine(b, "Sel"); }, {"Sel 1"}}),
+    [](const ::testing::TestParamInfo<ConflictStory>& param) { return std::string(param.param.name); });
+
+// A killed with Lait 1 -> 3 unwritten; B then adds Poires 9 and changes Pain
+// to 5 and saves. A's recovery copy, taken back, merges against its own base:
+// nothing B saved is lost and Lait 3 is written.
+TEST_F(SharedFiles, ARecoveryCopyTakenBackAfterTheFileChangedMergesAgainstItsBase)
+{
+    const RecoveryCopies copies(tmp / "state", tmp / "Data");
+    {
+        auto a = computer();
+        setQty(*a, "Lait", 3);
+        copies.write(a->tcourses, "Courses.xml", 0);
+    }
+    auto b = computer();
+    addLine(*b, "Poires", 9);
+    setQty(*b, "Pain", 5);
+    b->tcourses.SaveToFile(courses);
+
+    auto a = computer();
+    const std::optional<RecoveryCopy> copy = copies.read("Courses.xml");
+    ASSERT_TRUE(copy && copy->baseRows);
+    EXPECT_TRUE(a->tcourses.takeCopyRows(copy->packet, recoveryBase(*copy, a->tcourses)));
+    const std::vector<std::string> all{"Lait 3", "Oeufs 1", "Pain 5", "Poires 9"};
+    EXPECT_EQ(sorted(lines(*a)), all);
+    EXPECT_TRUE(a->tcourses.HasUnwrittenChanges());
+    // The next write merges with what the file holds then.
+    addLine(*b, "Sel");
+    b->tcourses.SaveToFile(courses);
+    a->tcourses.SaveToFile(courses);
+    EXPECT_EQ(sorted(fileLines()), (std::vector<std::string>{"Lait 3", "Oeufs 1", "Pain 5", "Poires 9", "Sel 1"}));
+}
+
+// A file renamed into place by another writer between a save's check and
+// its rename is swapped out, merged and written again, whether the file
+// system exchanges files or not.
+class SwappedIn : public SharedFiles, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        setBeforeReplaceHook(nullptr);
+        useExchangeRename(true);
+    }
+};
+
+TEST_P(SwappedIn, AFileArrivingDuringTheWriteIsMergedNotLost)
+{
+    useExchangeRename(GetParam());
+    auto a = computer();
+    auto b = computer();
+    addLine(*b, "Beurre");
+    fs::create_directory(tmp / "elsewhere");
+    const std::string arriving = tmp / "elsewhere/Courses.xml";
+    b->tcourses.SaveToFile(arriving);
+    int calls = 0;
+    setBeforeReplaceHook([&](const std::string& target) {
+        if (calls++ == 0)
+            fs::rename(arriving, target);
+    });
+    addLine(*a, "Sucre");
+    a->tcourses.SaveToFile(courses);
+    setBeforeReplaceHook(nullptr);
+
+    const std::vector<std::string> both{"Pain 1", "Lait 1", "Oeufs 1", "Beurre 1", "Sucre 1"};
+    EXPECT_EQ(fileLines(), both);
+    EXPECT_EQ(lines(*a), both);
+    EXPECT_FALSE(a->tcourses.HasUnwrittenChanges());
+    EXPECT_EQ(a->tcourses.takeFileChanges(courses), Update::Unchanged);
+    // Nothing is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "Data"), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rename, SwappedIn, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Exchange" : "MoveAside"; });
+
+// The other computer's file lists the fields in another order: rows are
+// compared and written field by field, by name.
+TEST_F(SharedFiles, AFileWithAnotherFieldOrderMergesByName)
+{
+    auto a = computer();
+    a->tcourses.Append();
+    a->tcoursesCategories->setAsString("Sucre");
+    a->tcoursesProduits->setAsString("Epicerie");
+    a->tcoursesQte->setAsFloat(1);
+    a->tcourses.Post();
+    a->tcourses.Append();
+    a->tcoursesCategories->setAsString("Epicerie");
+    a->tcoursesProduits->setAsString("Sucre");
+    a->tcoursesQte->setAsFloat(2);
+    a->tcourses.Post();
+    writeBytes(courses, std::string(kDeclaration)
+                            + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Qte\" fieldtype=\"r8\"/>"
+                              "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
+                              "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+                              "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                              "</METADATA><ROWDATA><ROW Qte=\"1\" Produits=\"Pain\"/><ROW Qte=\"1\" Produits=\"Lait\"/>"
+                              "<ROW Qte=\"3\" Produits=\"Oeufs\"/><ROW Qte=\"1\" Produits=\"Beurre\" Categories=\"Frais\"/>"
+                              "</ROWDATA></DATAPACKET>");
+    a->tcourses.SaveToFile(courses);
+    Tdm reader(tmp.path() + "/");
+    reader.tcourses.LoadFromFile(courses);
+    std::vector<std::string> shown;
+    for (reader.tcourses.First(); !reader.tcourses.Eof(); reader.tcourses.Next())
+        shown.push_back(reader.tcoursesCategories->AsString() + "/" + reader.tcoursesProduits->AsString() + " "
+                        + reader.tcoursesQte->AsString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"/Pain 1", "/Lait 1", "/Oeufs 3", "Frais/Beurre 1", "Sucre/Epicerie 1",
+                                               "Epicerie/Sucre 2"}));
+    // Unchanged rows of the base are found in either order: none is doubled.
+    EXPECT_EQ(lines(*a).size(), 6u);
 }
 
 } // namespace

@@ -71,6 +71,7 @@ class Syncthing:
         <urAccepted>-1</urAccepted>
         <crashReportingEnabled>false</crashReportingEnabled>
         <autoUpgradeIntervalH>0</autoUpgradeIntervalH>
+        <reconnectionIntervalS>1</reconnectionIntervalS>
     </options>
 </configuration>
 """
@@ -135,16 +136,19 @@ def wait_synced(a, b, seconds=60):
 class Peer:
     """The program on one synced folder."""
 
-    def __init__(self, exe, folder, name, trash_home):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=trash_home)
+    def __init__(self, exe, folder, name, trash_home, state_home, answer="yes"):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=trash_home, XDG_STATE_HOME=state_home,
+                   SYNC_PEER_ANSWER=answer)
         self.name = name
         self.asked = []
         self.proc = subprocess.Popen([exe, os.path.dirname(folder)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, env=env, bufsize=1)
 
     def command(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
+        self.send(line)
+        return self.receive(line)
+
+    def receive(self, line):
         answers = []
         while True:
             out = self.proc.stdout.readline()
@@ -160,9 +164,17 @@ class Peer:
                 raise AssertionError(f"{self.name}: {line!r}: {out}")
             answers.append(out)
 
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
     def lines(self):
         shown, unwritten = self.command("lines")
         return shown[len("lines: "):].split("|") if shown != "lines: " else [], unwritten == "unwritten: 1"
+
+    def products(self):
+        shown, = self.command("products")
+        return shown[len("products: "):].split("|") if shown != "products: " else []
 
     def wait_lines(self, wanted, seconds=30):
         end = time.time() + seconds
@@ -187,6 +199,54 @@ def check(condition, message):
         raise AssertionError(message)
 
 
+# The stories: the list both start from, then the steps, each a side ("a",
+# "b", "both" for two commands sent within milliseconds) and a command of
+# sync_peer, or one of: ("sync",), ("offline",), ("online",), ("kill", side),
+# ("start", side[, how its start-up questions are answered: "yes" or "no"]). After the steps both sides settle: every line once on
+# both, no conflict copy left, nothing unwritten. "lines" is the list both
+# must show, sorted; "products" the catalogue lines that must be there once.
+STORIES = [
+    dict(name="each adds a line, saved within milliseconds",
+         base=["Pain 1"],
+         steps=[("a", "add Pommes 3"), ("b", "add Carottes 2"), ("both", "save")],
+         lines=["Carottes 2", "Pain 1", "Pommes 3"]),
+    dict(name="the same line changed on both, saved within milliseconds",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("a", "qty Pommes 5"), ("b", "qty Pommes 7"), ("both", "save")],
+         lines=["Carottes 1", "Pommes 5", "Pommes 7"]),
+    dict(name="A deletes a line, then B changes another (A first)",
+         base=["Pommes 2", "Carottes 1", "Lait 1"],
+         steps=[("b", "qty Pommes 4"), ("a", "delete Carottes"), ("a", "save"), ("sync",), ("b", "save")],
+         lines=["Lait 1", "Pommes 4"]),
+    dict(name="B changes a line and saves, then A saves a line it added before (B first)",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("a", "add Sel 1"), ("b", "qty Pommes 3"), ("b", "save"), ("sync",), ("a", "save")],
+         lines=["Carottes 1", "Pommes 3", "Sel 1"]),
+    dict(name="B adds a line and saves, A clears the list before it arrives",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("b", "add Oignons 1"), ("b", "save"), ("a", "clear")],
+         lines=["Oignons 1"]),
+    dict(name="B offline: A adds Poires and changes its price, B changes Pommes and adds Kiwis to the catalogue",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("a", "price Poires 1.5"), ("sync",), ("offline",),
+                ("a", "add Poires 4"), ("a", "save"), ("a", "price Poires 2.5"),
+                ("b", "qty Pommes 6"), ("b", "save"), ("b", "price Kiwis 1.2"),
+                ("online",)],
+         lines=["Carottes 1", "Poires 4", "Pommes 6"],
+         products=["Kiwis 1.2", "Poires 2.5"]),
+    dict(name="A killed with Carottes 1 -> 3 unwritten; B saves Poires 9 and Pommes 5; A recovers, answers Oui",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("a", "qty Carottes 3"), ("kill", "a"), ("b", "add Poires 9"), ("b", "qty Pommes 5"), ("b", "save"),
+                ("sync",), ("start", "a"), ("a", "quit")],
+         lines=["Carottes 3", "Poires 9", "Pommes 5"]),
+    dict(name="A killed with Carottes 1 -> 3 unwritten; B saves Poires 9; A recovers, answers Non",
+         base=["Pommes 2", "Carottes 1"],
+         steps=[("a", "qty Carottes 3"), ("kill", "a"), ("b", "add Poires 9"), ("b", "save"),
+                ("sync",), ("start", "a", "no"), ("a", "quit")],
+         lines=["Carottes 1", "Poires 9", "Pommes 2"]),
+]
+
+
 def main():
     exe, starter = sys.argv[1], sys.argv[2]
     if not shutil.which("syncthing"):
@@ -194,7 +254,7 @@ def main():
         return SKIP
     root = tempfile.mkdtemp(prefix="filbrac-sync-")
     a = b = None
-    peers = []
+    peers = {}
     try:
         try:
             a, b = Syncthing(root, "a"), Syncthing(root, "b")
@@ -211,105 +271,118 @@ def main():
             shutil.copy(os.path.join(starter, name), a.folder)
         wait_synced(a, b, 120)
         check(os.path.exists(os.path.join(b.folder, "Courses.xml")), "the starter files did not reach b")
+        sides = {"a": a, "b": b}
 
-        def peer(s):
-            p = Peer(exe, s.folder, s.name, os.path.join(root, s.name + "-xdg"))
-            peers.append(p)
-            return p
+        def start(side, answer="yes"):
+            s = sides[side]
+            peers[side] = Peer(exe, s.folder, side, os.path.join(root, side + "-xdg"),
+                               os.path.join(root, side + "-state"), answer)
+            return peers[side]
 
-        start = peer(a).lines()[0]
-        pa, pb = peers[0], peer(b)
+        def copies():
+            return [n for s in (a, b) for n in os.listdir(s.folder) if "conflict" in n]
 
-        # The story: B adds a line and keeps it unwritten; A adds a line and
-        # quits with "Oui"; B then quits with "Oui". Both lines on both sides.
-        pb.command("add Beurre")
-        pa.command("add Lait")
-        check(pa.quit() == 0, "A did not end cleanly")
-        peers.remove(pa)
-        wait_synced(a, b)
-        shown, unwritten = pb.wait_lines(start + ["Lait", "Beurre"])
-        check(sorted(shown) == sorted(start + ["Lait", "Beurre"]) and unwritten,
-              f"B did not merge A's line while keeping its own unwritten: {shown}")
-        check(pb.quit() == 0, "B did not end cleanly")
-        peers.remove(pb)
+        seen = set()
+
+        def settle(wanted, seconds=60):
+            end = time.time() + seconds
+            while True:
+                shown = {side: p.lines() for side, p in peers.items()}
+                left = copies()
+                seen.update(left)
+                done = (all(sorted(lines) == sorted(wanted) and not unwritten for lines, unwritten in shown.values())
+                        and not left)
+                if done or time.time() > end:
+                    return shown
+                time.sleep(0.3)
+
+        start("a")
+        start("b")
+        for story in STORIES:
+            began = time.time()
+            # The base list, written by A and taken by B.
+            peers["a"].command("clear")
+            for line in story["base"]:
+                peers["a"].command("add " + line)
+            peers["a"].command("save")
+            wait_synced(a, b)
+            settle(story["base"])
+            seen.clear()
+            for p in peers.values():
+                p.asked.clear()
+            asked = {"a": [], "b": []}
+            for step in story["steps"]:
+                if step[0] == "sync":
+                    time.sleep(1)
+                    wait_synced(a, b)
+                elif step[0] == "offline":
+                    for s in (a, b):
+                        s.rest("/rest/system/pause", "POST")
+                    time.sleep(1)
+                elif step[0] == "online":
+                    for s in (a, b):
+                        s.rest("/rest/db/scan?folder=filbrac", "POST")
+                        s.rest("/rest/system/resume", "POST")
+                    time.sleep(1)
+                    wait_synced(a, b)
+                elif step[0] == "kill":
+                    # Once its recovery copy is on disk, as after any second of work.
+                    state = os.path.join(root, step[1] + "-state", "filbrac")
+                    end = time.time() + 10
+                    while not (os.path.isdir(state) and any(n.endswith("-Courses.xml") for n in os.listdir(state))):
+                        check(time.time() < end, "no recovery copy was written")
+                        time.sleep(0.1)
+                    peers.pop(step[1]).proc.kill()
+                elif step[0] == "start":
+                    start(*step[1:])
+                    peers[step[1]].command("answer yes")
+                elif step[0] == "both":
+                    for p in peers.values():
+                        p.send(step[1])
+                    for p in peers.values():
+                        p.receive(step[1])
+                elif step[1] == "quit":
+                    ended = peers.pop(step[0])
+                    check(ended.quit() == 0, f"{step[0]} did not end cleanly")
+                    asked[step[0]] += ended.asked
+                    wait_synced(a, b)
+                    start(step[0])
+                else:
+                    peers[step[0]].command(step[1])
+            shown = settle(story["lines"])
+            for side, p in peers.items():
+                asked[side] += p.asked
+            print(f"story: {story['name']} ({time.time() - began:.1f} s; conflict copies seen: {len(seen)})")
+            for side in ("a", "b"):
+                print(f"  {side}: {sorted(shown[side][0])}")
+            for side, questions in asked.items():
+                for q in questions:
+                    print(f"  {side} was asked: {q}")
+            for side in ("a", "b"):
+                check(sorted(shown[side][0]) == sorted(story["lines"]) and not shown[side][1],
+                      f"{story['name']}: {side} shows {shown[side]}, wanted {story['lines']}")
+            check(not copies(), f"{story['name']}: conflict copies left: {copies()}")
+            if "products" in story:
+                for side, p in peers.items():
+                    catalogue = p.products()
+                    print(f"  {side} catalogue: {sorted(catalogue)}")
+                    for product in story["products"]:
+                        check(catalogue.count(product) == 1
+                              and sum(1 for c in catalogue if c.split(" ")[0] == product.split(" ")[0]) == 1,
+                              f"{story['name']}: {side}'s catalogue {catalogue} lacks {product} or holds it twice")
+            # Questions: only the recovery question and the quit question; a
+            # conflict copy of a computer's own write is taken without one.
+            for side, questions in asked.items():
+                check(not any("conflit" in q for q in questions), f"{story['name']}: {side} was asked {questions}")
+        for side in list(peers):
+            check(peers.pop(side).quit() == 0, f"{side} did not end cleanly")
         wait_synced(a, b)
         for s in (a, b):
-            p = peer(s)
-            shown = p.lines()[0]
-            check(sorted(shown) == sorted(start + ["Lait", "Beurre"]), f"{s.name} lost a line: {shown}")
-        pa, pb = peers
-        story = pa.lines()[0]
-
-        # A line added and saved on each side while both run: each side
-        # reloads or merges, and the file keeps both.
-        pa.command("add Sucre")
-        pa.command("save")
-        wait_synced(a, b)
-        # B had nothing unwritten: it reloads at once.
-        shown, unwritten = pb.wait_lines(story + ["Sucre"])
-        check(sorted(shown) == sorted(story + ["Sucre"]) and not unwritten, f"B did not reload: {shown}")
-        pb.command("add Sel")
-        pb.command("save")
-        wait_synced(a, b)
-        shown, unwritten = pa.wait_lines(story + ["Sucre", "Sel"])
-        check(sorted(shown) == sorted(story + ["Sucre", "Sel"]) and not unwritten, f"A did not reload: {shown}")
-
-        # A conflict: both sides write while the sync is paused; Syncthing
-        # keeps the later file and leaves the other as a conflict copy, which
-        # each program offers and takes in.
-        wait_synced(a, b)
-        both = pa.lines()[0]
-        for s in (a, b):
-            s.rest("/rest/system/pause", "POST")
-        time.sleep(1)
-        pa.command("add Farine")
-        pa.command("save")
-        time.sleep(1.1)   # the two files differ in time: the later one wins
-        pb.command("add Miel")
-        pb.command("save")
-        for s in (a, b):
-            s.rest("/rest/db/scan?folder=filbrac", "POST")
-            s.rest("/rest/system/resume", "POST")
-        time.sleep(2)
-        wait_synced(a, b)
-        wanted = both + ["Farine", "Miel"]
-        # The copy is offered where it is found first; taken there, it goes to
-        # the trash, and that may reach the other side before it is offered
-        # there too. Either way the side that took it holds every line.
-        end = time.time() + 60
-        while not any("sync-conflict" in q for q in pa.asked + pb.asked) and time.time() < end:
-            pa.lines()
-            pb.lines()
-            time.sleep(0.3)
-        check(any("sync-conflict" in q for q in pa.asked + pb.asked), "no conflict copy was offered")
-        takers = [p for p in (pa, pb) if any("sync-conflict" in q for q in p.asked)]
-        for p in takers:
-            shown, _ = p.wait_lines(wanted)
-            check(set(shown) == set(wanted), f"{p.name} lacks a line after the conflict: {shown}")
-        # The lines a copy brought stay unwritten until a save; each side
-        # with something unwritten saves, and the other takes that file.
-        for p in (pa, pb):
-            if p.lines()[1]:
-                p.command("save")
-                wait_synced(a, b)
-        for p in (pa, pb):
-            shown, _ = p.wait_lines(wanted)
-            check(set(shown) == set(wanted), f"{p.name} lacks a line after the conflict and a save: {shown}")
-        for p in list(peers):
-            check(p.quit() == 0, f"{p.name} did not end cleanly")
-            peers.remove(p)
-        wait_synced(a, b)
-        for s in (a, b):
-            with open(os.path.join(s.folder, "Courses.xml"), "rb") as f:
-                written = f.read()
-            check(all(f'Produits="{p}"'.encode() in written for p in ("Lait", "Beurre", "Sucre", "Sel", "Farine", "Miel")),
-                  f"{s.name}'s file lacks a line")
-            copies = [n for n in os.listdir(s.folder) if "sync-conflict" in n]
-            check(not copies, f"{s.name} still holds {copies}")
-        print("two computers: every line kept on both sides")
+            check(not [n for n in os.listdir(s.folder) if "conflict" in n], f"{s.name} still holds a conflict copy")
+        print("two computers: every line once on both sides")
         return 0
     finally:
-        for p in peers:
+        for p in peers.values():
             p.proc.kill()
         for s in (a, b):
             if s:

@@ -8,6 +8,7 @@
 
 #include "PacketTestUtil.h"
 #include "Udm.h"
+#include "WriteJournal.h"
 #include "pinned_settings.h"
 
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,10 +110,10 @@ TEST_P(Watching, TablesTakeTheOtherComputersWritesAndIgnoreTheirOwn)
     EXPECT_EQ(filbrac::test::readBytes(courses), written);
 }
 
-// A conflict copy is offered on a question naming it: "&Oui" adds its
-// missing rows (unwritten) and trashes it, "&Non" keeps it and it is not
-// offered again.
-TEST_P(Watching, ConflictCopiesAreOfferedAndTrashedOnYes)
+// A conflict copy written on another computer is left to that computer;
+// once a day old it is offered, "&Non" by default: "&Oui" adds its missing
+// rows, writes them and trashes the copy, "&Non" keeps it, not offered again.
+TEST_P(Watching, ConflictCopiesFromElsewhereWaitADayThenAreOffered)
 {
     const std::string trashHome = tmp.path().toStdString() + "/home-data";
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trashHome));
@@ -123,12 +125,19 @@ TEST_P(Watching, ConflictCopiesAreOfferedAndTrashedOnYes)
     there->tcourses.SaveToFile(copy);
     fs::copy_file(copy, kept);
 
-    std::vector<QString> asked;
+    std::vector<filbrac::widgets::MessageBoxRequest> asked;
     filbrac::widgets::setMessageBoxResponder([&](const filbrac::widgets::MessageBoxRequest& r) {
-        asked.push_back(r.text);
+        asked.push_back(r);
         return r.text.contains(QStringLiteral("Marie")) ? filbrac::widgets::MsgButton::No
                                                         : filbrac::widgets::MsgButton::Yes;
     });
+    {
+        DataFolderWatcher fresh(*here);
+        fresh.checkNowWithCopies();
+    }
+    EXPECT_TRUE(asked.empty());
+    for (const std::string& path : {copy, kept})
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(25));
     DataFolderWatcher watcher(*here);
     watcher.checkNowWithCopies();
     watcher.checkNowWithCopies();
@@ -136,13 +145,62 @@ TEST_P(Watching, ConflictCopiesAreOfferedAndTrashedOnYes)
     qunsetenv("XDG_DATA_HOME");
 
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_TRUE(asked[0].contains(QStringLiteral("\u00ab Courses (Marie's conflicted copy 2026-12-18).xml \u00bb")));
-    EXPECT_TRUE(asked[1].contains(QStringLiteral("Courses.sync-conflict-20261218-010203-ABCDEFG.xml")));
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("\u00ab Courses (Marie's conflicted copy 2026-12-18).xml \u00bb")));
+    EXPECT_TRUE(asked[1].text.contains(QStringLiteral("Courses.sync-conflict-20261218-010203-ABCDEFG.xml")));
+    EXPECT_TRUE(asked[1].text.contains(QStringLiteral("Ses lignes sont peut-\u00eatre d\u00e9j\u00e0 dans la liste.")));
+    EXPECT_EQ(asked[1].defaultButton, filbrac::widgets::MsgButton::No);
     EXPECT_EQ(products(*here), (std::vector<std::string>{"Pain", "Lait"}));
-    EXPECT_TRUE(here->tcourses.HasUnwrittenChanges());
+    EXPECT_FALSE(here->tcourses.HasUnwrittenChanges());
+    EXPECT_NE(filbrac::test::readBytes(here->dataFilePath("Courses.xml")).find("Produits=\"Lait\""), std::string::npos);
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(trashHome + "/Trash/files/Courses.sync-conflict-20261218-010203-ABCDEFG.xml"));
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// A copy holding one of this computer's own writes is taken at once, with
+// no question: merged against that write's base, written, then trashed;
+// with a line still unwritten here, the copy waits for the next write.
+TEST_P(Watching, ACopyOfThisComputersOwnWriteIsTakenAtOnce)
+{
+    const std::string trashHome = tmp.path().toStdString() + "/home-data";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trashHome));
+    auto here = computer();
+    auto there = computer();
+    WriteJournal journal(tmp.path().toStdString() + "/journal");
+    here->tcourses.OnFileWritten = [&journal](TClientDataSet&, const TClientDataSet::FileWrite& write) {
+        journal.record("Courses.xml", write.writtenHash, *write.base, 0);
+    };
+    const std::string courses = here->dataFilePath("Courses.xml");
+    const std::string base = filbrac::test::readBytes(courses);
+    addLine(*here, "Sucre");
+    here->tcourses.SaveToFile(courses);
+    // The sync tool kept the other computer's file and made ours the copy.
+    const std::string copy = here->dataFolder() + "/Courses.sync-conflict-20261218-010203-ABCDEFG.xml";
+    fs::rename(courses, copy);
+    filbrac::test::writeBytes(courses, base);
+    addLine(*there, "Lait");
+    there->tcourses.SaveToFile(courses);
+
+    int asked = 0;
+    filbrac::widgets::setMessageBoxResponder([&](const filbrac::widgets::MessageBoxRequest&) {
+        ++asked;
+        return filbrac::widgets::MsgButton::No;
+    });
+    DataFolderWatcher watcher(*here, &journal);
+    addLine(*here, "Beurre");
+    watcher.checkNowWithCopies();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(products(*here), (std::vector<std::string>{"Pain", "Lait", "Beurre", "Sucre"}));
+    EXPECT_TRUE(fs::exists(copy));
+    here->tcourses.SaveToFile(courses);
+    watcher.checkNowWithCopies();
+    filbrac::widgets::setMessageBoxResponder(nullptr);
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(fs::exists(copy));
+    Tdm reader(program);
+    reader.tcourses.LoadFromFile(courses);
+    EXPECT_EQ(products(reader), (std::vector<std::string>{"Pain", "Lait", "Beurre", "Sucre"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, Watching, ::testing::Values(false, true),
