@@ -3,6 +3,7 @@
 // editing state with one pending row, and a change history kept as numbered
 // row slots plus a change log. Every operation either completes or raises a
 // DatabaseError and leaves the table as it was.
+#include "DataLink.h"
 #include "DataPacket.h"
 #include "Field.h"
 #include "RowMerge.h"
@@ -105,7 +106,7 @@ public:
     // Replaces content with the packet and opens: checks fields, builds the view,
     // first row current. On error the table stays closed and the error is raised.
     void openFromPacket(const DataPacket& packet);
-    void openFromPacket(DataPacket&& packet);
+    void openFromPacket(DataPacket&& packet) { openFromPacket(static_cast<const DataPacket&>(packet)); }
     // What packet() gives, read in place (PacketFormat.h): valid until the
     // table next changes. Open tables only.
     PacketView packetView() const;
@@ -130,11 +131,10 @@ public:
     // with a pending row answers Busy and changes nothing. Raises the file's
     // reading error, the table as it was.
     FileUpdate takeFileChanges(const std::string& path);
-    // Appends the rows of another data file (a sync tool's conflict copy)
-    // that this table lacks, counting equal rows, as posted rows left
-    // unwritten; returns how many. Columns are matched by name. Raises the
-    // file's error, or the field errors of a load, adding nothing.
-    int addMissingRows(const std::string& path);
+    // Appends the rows of another data file (a sync tool's conflict copy,
+    // checked and laid out by CopiedRows.h) that this table lacks, counting
+    // equal rows, as posted rows left unwritten; returns how many.
+    int addMissingRows(std::vector<Row> rows);
     // The fingerprint (ContentHash.h) of the file's bytes as this table last
     // read them from its file or wrote them there; none before the first.
     std::optional<std::uint64_t> fileHash() const { return m_fileHash; }
@@ -146,6 +146,15 @@ public:
     // marked unwritten, for a save or the quit question to write. On error
     // the table keeps what it held and the error is raised.
     void openUnwritten(const DataPacket& recovered);
+    // What a recovery copy keeps: the content as a post of the pending row
+    // would leave it, with the text still being typed into bound controls
+    // taken as typing takes it (a text its field would refuse is left out).
+    // Nothing when no write, post or typed text is owed. Open tables only.
+    std::optional<DataPacket> unwrittenPacket();
+    // Takes rows checked from a copy (CopiedRows.h: laid out as packet())
+    // as unwritten changes against the rows held now: the rows the copy
+    // lacks are deleted and those it adds are appended, each logged.
+    void takeCopiedRows(const std::vector<Row>& rows);
 
     // --- bound widgets (through TDataSource) ---
     void attachDataSource(TDataSource* source);
@@ -163,6 +172,10 @@ private:
     void markWritten();
     void markUnwritten();
     void tellStoredChange();
+    // The slot of the row being changed in dsEdit, else -1.
+    int editedSlot() const;
+    // The bound controls' text not yet written into their fields.
+    void collectTypedText(std::vector<TypedText>& out);
     // The file's bytes when they differ from those last read or written
     // there; nothing when they do not, or the file is missing or empty.
     std::optional<std::string> changedFileBytes(const std::string& fullPath) const;

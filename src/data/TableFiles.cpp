@@ -6,7 +6,6 @@
 #include "ChangeHistory.h"
 #include "ContentHash.h"
 #include "Errors.h"
-#include "FieldName.h"
 #include "FileBytes.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
@@ -138,32 +137,14 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
     m_fileHash = hash;
 }
 
-int TClientDataSet::addMissingRows(const std::string& path)
+int TClientDataSet::addMissingRows(std::vector<Row> rows)
 {
     CheckBrowseMode();
-    std::string bytes = readFileBytes(expandedPath(path));
-    const StoredPacket copy = readPacketInPlace(bytes);
-    const std::vector<FieldDef>& defs = history().fields();
-    std::vector<std::size_t> from;
-    for (const FieldDef& def : defs) {
-        std::size_t c = 0;
-        while (c < copy.fields.size() && !sameFieldName(copy.fields[c].name, def.name))
-            ++c;
-        if (c == copy.fields.size())
-            throw DatabaseError(m_name + ": Champ '" + def.name + "' non trouv\u00e9");
-        if (copy.fields[c].family() != def.family())
-            throw DatabaseError(m_name + ": Type inad\u00e9quat pour le champ '" + def.name + "', attendu : "
-                                + def.typeName() + " actuel : " + copy.fields[c].typeName());
-        from.push_back(c);
-    }
     std::unordered_map<std::uint64_t, int> have;
     for (std::uint64_t print : visibleRowFingerprints(history().store()))
         ++have[print];
     std::vector<Row> missing;
-    for (const Row& found : visibleRows(copy.rows)) {
-        Row row;
-        for (std::size_t c : from)
-            row.push_back(found[c]);
+    for (Row& row : rows) {
         int& left = have[rowFingerprint(row)];
         if (left > 0)
             --left;

@@ -1,6 +1,8 @@
 #include "DataFolderWatcher.h"
 
 #include "ConflictCopies.h"
+#include "CopiedRows.h"
+#include "RecoveryCopy.h"
 #include "Errors.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <ctime>
 #include <exception>
 
 namespace filbrac::ui {
@@ -81,6 +84,7 @@ void DataFolderWatcher::checkNow()
         }
     }
     arm();
+    trashTakenCopies();
     if (updated)
         emit tablesUpdated();
 }
@@ -99,44 +103,93 @@ void DataFolderWatcher::checkNowWithCopies()
 bool DataFolderWatcher::offerConflictCopies()
 {
     bool changed = false;
-    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const std::string fileName = name.toStdString();
         for (const auto& [tablePointer, dataFileName] : m_dm.tableFiles()) {
             filbrac::data::TClientDataSet& table = *tablePointer;
             const QString path = m_folder + u'/' + name;
-            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path) || !table.Active())
+            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path)
+                || m_taken.contains(path) || !table.Active())
                 continue;
             if (table.State() != filbrac::data::DataSetState::dsBrowse) {
                 m_quiet.start();
                 continue;
             }
-            m_asking = true;
-            const bool take = filbrac::widgets::confirm(
+            // Read and checked before anyone is asked: a copy that cannot be
+            // read is named and set aside, never offered as it stands.
+            filbrac::data::CopiedRows checked;
+            try {
+                checked = filbrac::data::checkCopiedFile(table, path.toStdString());
+            } catch (const std::exception& e) {
+                setAside(path, "La copie en conflit \"" + path.toStdString() + "\" ne peut pas \u00eatre lue : "
+                                   + filbrac::data::frenchPacketError(e.what()));
+                continue;
+            }
+            QString question =
                 QStringLiteral("Un outil de synchronisation a laiss\u00e9 une copie en conflit de %1 : \u00ab %2 \u00bb.\n"
                                "Ajouter les lignes de cette copie qui manquent, puis mettre la copie \u00e0 la corbeille ?")
-                    .arg(QString::fromLatin1(dataFileName), name));
+                    .arg(QString::fromLatin1(dataFileName), name);
+            if (!checked.refused.empty())
+                question = question.left(question.indexOf(QStringLiteral(", puis")))
+                           + QStringLiteral(" ?\nCertaines de ses lignes ne peuvent pas \u00eatre reprises : la copie "
+                                            "sera mise de c\u00f4t\u00e9.");
+            m_asking = true;
+            const bool take = filbrac::widgets::confirm(question);
             m_asking = false;
             if (!take) {
                 m_declined.insert(path);
                 continue;
             }
             filbrac::widgets::guarded([&] {
-                // Rows first: a copy that cannot be read stays where it is.
-                if (table.addMissingRows(path.toStdString()) > 0)
+                if (table.addMissingRows(std::move(checked.accepted)) > 0)
                     changed = true;
-                if (const auto refusal = filbrac::shellops::moveToTrash(path)) {
-                    m_declined.insert(path);
-                    throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString()
-                                                   + "\" \u00e0 la corbeille : "
-                                                   + filbrac::data::systemErrorText(refusal->error));
-                }
             });
-            if (QFileInfo::exists(path))
-                m_declined.insert(path);
+            if (!checked.refused.empty()) {
+                setAside(path, "La copie en conflit \"" + path.toStdString()
+                                   + "\" contient des lignes qui ne peuvent pas \u00eatre reprises : "
+                                   + filbrac::data::describeRefusals(checked.refused));
+                continue;
+            }
+            // To the trash once a save has written its rows (trashTakenCopies).
+            m_taken.insert(path, &table);
         }
     }
+    trashTakenCopies();
     return changed;
+}
+
+void DataFolderWatcher::trashTakenCopies()
+{
+    for (auto it = m_taken.begin(); it != m_taken.end();) {
+        if (it.value()->HasUnwrittenChanges()) {
+            ++it;
+            continue;
+        }
+        const QString path = it.key();
+        it = m_taken.erase(it);
+        filbrac::widgets::guarded([&] {
+            if (const auto refusal = filbrac::shellops::moveToTrash(path)) {
+                m_declined.insert(path);
+                throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString()
+                                               + "\" \u00e0 la corbeille : "
+                                               + filbrac::data::systemErrorText(refusal->error));
+            }
+        });
+    }
+}
+
+void DataFolderWatcher::setAside(const QString& path, const std::string& fault)
+{
+    std::string message = fault;
+    try {
+        const std::string aside = filbrac::data::setFileAside(path.toStdString(), std::time(nullptr));
+        message += ". Elle a \u00e9t\u00e9 mise de c\u00f4t\u00e9 sous le nom \"" + aside + "\"";
+    } catch (const std::exception& notMoved) {
+        m_declined.insert(path);
+        message += ". " + std::string(notMoved.what());
+    }
+    filbrac::widgets::showError(std::make_exception_ptr(filbrac::data::DatabaseError(message)));
 }
 
 } // namespace filbrac::ui

@@ -7,15 +7,22 @@
 // nothing, since the table already knows the bytes it wrote. A sync tool's
 // conflict copy beside a data file (ConflictCopies.h), found at start-up or
 // later, is offered on a question naming it: its rows that the table lacks
-// are added (unwritten) and the copy goes to the trash.
+// are added (unwritten), and the copy goes to the trash once a save has
+// written them. A copy's rows are input (CopiedRows.h): a copy that cannot
+// be read, or that holds rows typing could not have stored, is named in an
+// error box and set aside beside itself (its other rows are taken on yes).
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
+#include <string>
+
 namespace filbrac::data {
 class Tdm;
+class TClientDataSet;
 }
 
 namespace filbrac::ui {
@@ -38,6 +45,10 @@ private:
     void arm();
     // Offers each conflict copy not declined yet; true when a table changed.
     bool offerConflictCopies();
+    // Trashes the copies whose rows a save has written.
+    void trashTakenCopies();
+    // Names the copy's fault and renames it beside itself.
+    void setAside(const QString& path, const std::string& fault);
 
     filbrac::data::Tdm& m_dm;
     QString m_folder;
@@ -53,6 +64,8 @@ private:
     QTimer m_quiet;
     // The copies the user chose to keep, not offered again in this run.
     QSet<QString> m_declined;
+    // The copies taken in, by their table, until a save has written their rows.
+    QHash<QString, filbrac::data::TClientDataSet*> m_taken;
     // A question is open: a look that comes meanwhile waits for it.
     bool m_asking = false;
 };

@@ -4,6 +4,7 @@
 // in without writing anything.
 #include "ConflictCopies.h"
 #include "ContentHash.h"
+#include "CopiedRows.h"
 #include "Errors.h"
 #include "PacketTestUtil.h"
 #include "TempFolder.h"
@@ -288,14 +289,14 @@ TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
     a->tcourses.SaveToFile(copy);
     auto b = computer();
     addLine(*b, "Beurre");
-    EXPECT_EQ(b->tcourses.addMissingRows(copy), 2);
+    EXPECT_EQ(b->tcourses.addMissingRows(checkCopiedFile(b->tcourses, copy).accepted), 2);
     EXPECT_EQ(lines(*b), (std::vector<std::string>{"Pain 1", "Lait 1", "Oeufs 1", "Beurre 1", "Sucre 1", "Pain 1"}));
     EXPECT_TRUE(b->tcourses.HasUnwrittenChanges());
-    EXPECT_EQ(b->tcourses.addMissingRows(copy), 0);
+    EXPECT_EQ(b->tcourses.addMissingRows(checkCopiedFile(b->tcourses, copy).accepted), 0);
     // Another table's file is refused as a load would refuse it, adding nothing.
     const std::string categories = tmp / "Data/Categories (conflicted copy 1).xml";
     writeBytes(categories, fixture("categories_history.xml"));
-    EXPECT_THROW(b->tcourses.addMissingRows(categories), DatabaseError);
+    EXPECT_THROW(checkCopiedFile(b->tcourses, categories), DatabaseError);
     EXPECT_EQ(lines(*b).size(), 6u);
 }
 
