@@ -148,9 +148,9 @@ QString recoveryQuestion(const QString& tableName, qint64 savedAt, const QString
 RecoveryKeeper::RecoveryKeeper(Tdm& store, const std::string& stateFolder, QObject* parent)
     : QObject(parent), m_dm(store), m_copies(stateFolder, store.dataFolder())
 {
-    m_entries = {Entry{&store.tcategories, "Categories.xml", QStringLiteral("la liste des cat\u00e9gories")},
-                 Entry{&store.tproduits, "Produits.xml", QStringLiteral("la liste des articles")},
-                 Entry{&store.tcourses, "Courses.xml", QStringLiteral("la liste de courses")}};
+    m_entries = {Entry{&store.tcategories, "Categories.xml", QStringLiteral("la liste des cat\u00e9gories"), false, {}},
+                 Entry{&store.tproduits, "Produits.xml", QStringLiteral("la liste des articles"), false, {}},
+                 Entry{&store.tcourses, "Courses.xml", QStringLiteral("la liste de courses"), false, {}}};
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { writeDue(); });

@@ -197,8 +197,7 @@ TEST_F(Recovery, DamagedCopiesAreNamedSetAsideAndTheirGoodLinesTaken)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         objects.reset();
-        for (const auto& entry : std::filesystem::directory_iterator(stateFolder))
-            std::filesystem::remove(entry.path());
+        std::filesystem::remove_all(stateFolder);
         leaveListCopy();
         if (c.infiniteCerises) {
             filbrac::data::Tdm before((folder.path() + u'/').toStdString());
@@ -210,16 +209,18 @@ TEST_F(Recovery, DamagedCopiesAreNamedSetAsideAndTheirGoodLinesTaken)
             copies().write(before.tcourses, "Courses.xml", kSavedAt);
         }
         const std::string path = copies().pathFor("Courses.xml");
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.damage(fileText(path));
+        const std::string damaged = c.damage(fileText(path));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
         questions.clear();
         errors.clear();
         answer = MsgButton::Yes;
         startKeeping();
 
         ASSERT_EQ(questions.size(), c.offered ? 1u : 0u);
-        if (c.offered)
+        if (c.offered) {
             EXPECT_TRUE(questions[0].endsWith(QStringLiteral(
                 "Certaines lignes ne peuvent pas \u00eatre reprises. Les r\u00e9cup\u00e9rer ?"))) << questions[0].toStdString();
+        }
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].startsWith(QStringLiteral("La copie de r\u00e9cup\u00e9ration \"") + QString::fromStdString(path)))
             << errors[0].toStdString();
