@@ -216,14 +216,26 @@ void RecoveryKeeper::write(Entry& entry, bool quiet)
             }
             bytes = m_copies.copyBytes(table, now());
         } else {
-            entry.typed = table.unwrittenPacket();
-            if (!entry.typed) {
-                m_disk->remove(entry.fileName);
-                return;
-            }
-            bytes = m_copies.copyBytes(*entry.typed, table.fileHash(), now());
+            writeTyped(entry, table.unwrittenPacket(), quiet);
+            return;
         }
         m_disk->write(entry.fileName, std::move(bytes), quiet);
+    } catch (const std::exception& e) {
+        if (!quiet)
+            tellFailure(e.what());
+    }
+}
+
+void RecoveryKeeper::writeTyped(Entry& entry, std::optional<DataPacket> content, bool quiet)
+{
+    entry.due = false;
+    entry.typed = std::move(content);
+    if (!entry.typed) {
+        m_disk->remove(entry.fileName);
+        return;
+    }
+    try {
+        m_disk->write(entry.fileName, m_copies.copyBytes(*entry.typed, entry.table->fileHash(), now()), quiet);
     } catch (const std::exception& e) {
         if (!quiet)
             tellFailure(e.what());
@@ -243,13 +255,13 @@ void RecoveryKeeper::followTyping()
                 write(entry, false);
             continue;
         }
-        const std::optional<DataPacket> content = table.unwrittenPacket();
+        std::optional<DataPacket> content = table.unwrittenPacket();
         const bool same = content && entry.typed ? content->rows == entry.typed->rows
                                                        && content->rowStates == entry.typed->rowStates
                                                        && content->changeLog == entry.typed->changeLog
                                                  : !content && !entry.typed;
         if (!same)
-            write(entry, false);
+            writeTyped(entry, std::move(content), false);
     }
 }
 

@@ -68,6 +68,9 @@ private:
     void storedChange(Entry& entry);
     void writeDue();
     void write(Entry& entry, bool quiet);
+    // The copy of a table with a row being typed: `content` as
+    // TClientDataSet::unwrittenPacket gives it (none: no copy).
+    void writeTyped(Entry& entry, std::optional<filbrac::data::DataPacket> content, bool quiet);
     // Writes the copy again when the row being typed has changed since.
     void followTyping();
     void offer(Entry& entry);
