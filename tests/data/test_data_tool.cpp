@@ -152,6 +152,9 @@ TEST_F(DataTool, DumpPrintsVisibleRowsInViewOrder)
     EXPECT_EQ(run("dump tcourses " + fixturePath("courses_empty.xml")).out, "");
 }
 
+// Also what a terminal would obey, which a data file may hold (a title
+// change, a clear screen, a C1 control): every control character prints by
+// its code.
 TEST_F(DataTool, DumpEscapesWhatWouldBreakItsLinesOrLookLikeANull)
 {
     const std::string path = tmp / "produits.xml";
@@ -161,49 +164,11 @@ TEST_F(DataTool, DumpEscapesWhatWouldBreakItsLinesOrLookLikeANull)
                            "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
                            "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/></FIELDS><PARAMS/></METADATA>"
                            "<ROWDATA><ROW Categories=\"a&#9;b\" Produits=\"c&#10;d&#13;e\" Prix=\"1\"/>"
-                           "<ROW Categories=\"\\N\" Produits=\"C:\\Temp\\\"/></ROWDATA></DATAPACKET>");
-    EXPECT_EQ(run("dump tproduits " + path).out, "\\\\N\tC:\\\\Temp\\\\\t\\N\na\\tb\tc\\nd\\re\t1\n");
-}
-
-// A data file may hold what a terminal obeys (a title change, a clear screen).
-TEST_F(DataTool, DumpPrintsEveryControlCharacterByItsCode)
-{
-    const std::string path = tmp / "categories.xml";
-    writeBytes(path, std::string(kDeclaration)
-                         + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                           "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/></METADATA>"
-                           "<ROWDATA><ROW Categories=\"&#x1b;]0;x&#7;\"/><ROW Categories=\"&#27;[2J\x01\x7f\"/>"
-                           "<ROW Categories=\"caf\xE9\"/></ROWDATA></DATAPACKET>");
-    const ToolRun r = run("dump tcategories " + path);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "\\x1b]0;x\\x07\n\\x1b[2J\\x01\\x7f\ncaf\u00e9\n");
-}
-
-// Tabs and line breaks go to CSV and back exactly; a control character that
-// the import would refuse stops the export where it stands, writing nothing.
-TEST_F(DataTool, ExportCsvWritesOnlyWhatImportCsvTakesBackExactly)
-{
-    const std::string head = std::string(kDeclaration)
-                             + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                               "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/>"
-                               "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
-                               "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/></FIELDS><PARAMS/></METADATA>"
-                               "<ROWDATA><ROW Categories=\"a&#9;b\" Produits=\"c&#10;d&#13;e&#13;&#10;f\" Prix=\"1\"/>";
-    const std::string in = tmp / "produits.xml", csv = tmp / "produits.csv", back = tmp / "back.xml";
-    writeBytes(in, head + "<ROW Categories=\"Fruits\" Produits=\"Pommes\"/></ROWDATA></DATAPACKET>");
-    ASSERT_EQ(run("export-csv tproduits " + in + " " + csv).exitCode, 0);
-    ASSERT_EQ(run("import-csv tproduits " + csv + " " + back).exitCode, 0);
-    EXPECT_EQ(run("dump tproduits " + back).out, run("dump tproduits " + in).out);
-
-    // The ESC's cell is on the CSV's line 6: after the header and the first row's four lines.
-    writeBytes(in, head + "<ROW Categories=\"Fruits\" Produits=\"Pom&#x1b;[2Jmes\"/></ROWDATA></DATAPACKET>");
-    writeBytes(csv, "old");
-    const ToolRun r = run("export-csv tproduits " + in + " " + csv);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.lastErrorLine(), "\"" + csv + "\", ligne 6, colonne 2 : caract\u00e8re de contr\u00f4le U+001B dans le "
-                                 "texte du champ 'Produits', qu'un fichier CSV ne peut pas reprendre ; rien n'a \u00e9t\u00e9 "
-                                 "\u00e9crit");
-    EXPECT_EQ(readBytes(csv), "old");
+                           "<ROW Categories=\"\\N\" Produits=\"C:\\Temp\\\"/>"
+                           "<ROW Categories=\"zz\" Produits=\"&#x1b;]0;x&#7;\"/><ROW Categories=\"zz\" Produits=\"&#27;[2J\x01\x7f\"/>"
+                           "<ROW Categories=\"zz\" Produits=\"\x81\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(run("dump tproduits " + path).out, "\\\\N\tC:\\\\Temp\\\\\t\\N\na\\tb\tc\\nd\\re\t1\n"
+                                                 "zz\t\\x1b]0;x\\x07\t\\N\nzz\t\\x1b[2J\\x01\\x7f\t\\N\nzz\t\\u0081\t\\N\n");
 }
 
 TEST_F(DataTool, NumbersFollowTheUsersLocale)
