@@ -1,8 +1,8 @@
 // The recovery copies' cost on a 1,000-line list: a posted quantity with and
 // without the keeper following the table (what the post itself pays); the
 // copy's bytes made a second later (what the event loop pays then, once per
-// second of changes at most); and their write and flush to disk, which runs
-// on the keeper's own thread.
+// second of changes at most), with a line being typed too; and their write
+// and flush to disk, which runs on the keeper's own thread.
 #include "ClientDataSet.h"
 #include "Collation.h"
 #include "FormatSettings.h"
@@ -75,5 +75,22 @@ void BM_MakeRecoveryCopyBytes(benchmark::State& state)
         benchmark::DoNotOptimize(copies.copyBytes(list.store.tcourses, 0));
 }
 BENCHMARK(BM_MakeRecoveryCopyBytes)->Unit(benchmark::kMicrosecond);
+
+// While a line is being typed the keeper looks once a second at the content
+// with that line posted: the packet it compares, and the copy's bytes when
+// they differ.
+void BM_MakeTypedRowCopyBytes(benchmark::State& state)
+{
+    ListStore list;
+    list.postQuantity(2);
+    list.store.tcourses.Edit();
+    list.store.tcoursesQte->setAsFloat(7);
+    const RecoveryCopies copies((list.folder.path() + "/state").toStdString(), list.store.dataFolder());
+    for (auto _ : state) {
+        const auto content = list.store.tcourses.unwrittenPacket();
+        benchmark::DoNotOptimize(copies.copyBytes(*content, list.store.tcourses, 0));
+    }
+}
+BENCHMARK(BM_MakeTypedRowCopyBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -71,16 +71,32 @@ std::unique_ptr<TClientDataSet> tableNamed(const std::string& name)
 }
 
 // A value on one line and without a tab of its own, so that each row stays
-// one line of tab-separated fields and "\N" stays the only null.
+// one line of tab-separated fields and "\N" stays the only null; and
+// without a control character, which a data file may hold and a terminal
+// would obey (ESC [2J clears it): those go as "\x1b", or "\u009b" for the
+// C1 controls.
 void appendEscaped(std::string& line, const std::string& value)
 {
-    for (const char ch : value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char ch = value[i];
+        const auto byte = static_cast<unsigned char>(ch);
+        char code[8];
         switch (ch) {
         case '\t': line += "\\t"; break;
         case '\n': line += "\\n"; break;
         case '\r': line += "\\r"; break;
         case '\\': line += "\\\\"; break;
-        default: line += ch;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                std::snprintf(code, sizeof code, "\\x%02x", byte);
+                line += code;
+            } else if (byte == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80
+                       && static_cast<unsigned char>(value[i + 1]) <= 0x9F) {
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(value[++i]));
+                line += code;
+            } else {
+                line += ch;
+            }
         }
     }
 }
@@ -128,6 +144,20 @@ void importCsv(TClientDataSet& table, const std::string& csvPath, const std::str
     for (const std::string& notice : imported.notices)
         std::fprintf(stderr, "%s%s\n", place.c_str(), notice.c_str());
     table.SaveToFile(dataPath);
+}
+
+// The table's rows as CSV, written only once every cell could be: a control
+// character, which the import refuses, stops it with its place.
+void exportCsv(TClientDataSet& table, const std::string& csvPath)
+{
+    std::string csv;
+    try {
+        csv = tableToCsv(table);
+    } catch (const CsvError& e) {
+        throw Error("\"" + std::filesystem::absolute(csvPath).lexically_normal().string() + "\", " + e.what()
+                    + " ; rien n'a \u00e9t\u00e9 \u00e9crit");
+    }
+    replaceFileBytes(csvPath, csv);
 }
 
 // Numbers are read and shown with the user's decimal separator, as the program does.
@@ -188,7 +218,7 @@ int main(int argc, char* argv[])
         if (resave)
             table->SaveToFile(argv[4]);
         else if (exporting)
-            replaceFileBytes(argv[4], tableToCsv(*table));
+            exportCsv(*table, argv[4]);
         else
             dump(*table);
     } catch (const std::exception& e) {

@@ -394,6 +394,10 @@ void TClientDataSet::UpdateRecord()
         m_impl->updateData();
 }
 
+int TClientDataSet::editedSlot() const { return m_impl->state == DataSetState::dsEdit ? m_impl->view.currentSlot() : -1; }
+
+void TClientDataSet::collectTypedText(std::vector<TypedText>& out) { m_impl->notify([&out](DataLink* l) { l->typedText(out); }); }
+
 void TClientDataSet::markWritten()
 {
     m_impl->history.markWritten();
@@ -695,11 +699,6 @@ void TClientDataSet::openFromPacket(const DataPacket& packet)
     // Kept first: a packet the fields refuse fails again at the next open.
     d.closed.keep(storedPacket(packet));
     d.open(*d.closed.packetToOpen());
-}
-
-void TClientDataSet::openFromPacket(DataPacket&& packet)
-{
-    openFromPacket(static_cast<const DataPacket&>(packet));
 }
 
 PacketView TClientDataSet::packetView() const

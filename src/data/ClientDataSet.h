@@ -3,6 +3,7 @@
 // editing state with one pending row, and a change history kept as numbered
 // row slots plus a change log. Every operation either completes or raises a
 // DatabaseError and leaves the table as it was.
+#include "DataLink.h"
 #include "DataPacket.h"
 #include "Field.h"
 #include "RowMerge.h"
@@ -105,7 +106,7 @@ public:
     // Replaces content with the packet and opens: checks fields, builds the view,
     // first row current. On error the table stays closed and the error is raised.
     void openFromPacket(const DataPacket& packet);
-    void openFromPacket(DataPacket&& packet);
+    void openFromPacket(DataPacket&& packet) { openFromPacket(static_cast<const DataPacket&>(packet)); }
     // What packet() gives, read in place (PacketFormat.h): valid until the
     // table next changes. Open tables only.
     PacketView packetView() const;
@@ -164,6 +165,11 @@ public:
     // marked unwritten, for a save or the quit question to write. On error
     // the table keeps what it held and the error is raised.
     void openUnwritten(const DataPacket& recovered);
+    // What a recovery copy keeps: the content as a post of the pending row
+    // would leave it, with the text still being typed into bound controls
+    // taken as typing takes it (a text its field would refuse is left out).
+    // Nothing when no write, post or typed text is owed. Open tables only.
+    std::optional<DataPacket> unwrittenPacket();
 
     // --- bound widgets (through TDataSource) ---
     void attachDataSource(TDataSource* source);
@@ -181,6 +187,10 @@ private:
     void markWritten();
     void markUnwritten();
     void tellStoredChange();
+    // The slot of the row being changed in dsEdit, else -1.
+    int editedSlot() const;
+    // The bound controls' text not yet written into their fields.
+    void collectTypedText(std::vector<TypedText>& out);
     // The file's bytes when they differ from those last read or written
     // there; nothing when they do not, or the file is missing or empty.
     std::optional<std::string> changedFileBytes(const std::string& fullPath) const;

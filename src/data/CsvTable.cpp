@@ -6,6 +6,7 @@
 #include "NumberText.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 
@@ -30,6 +31,16 @@ std::string plainNumber(double value)
         if (ch == '.')
             ch = kDecimalComma;
     return text;
+}
+
+// Line breaks as readCsv counts them: CR LF, LF or CR.
+int lineBreaks(std::string_view text)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++count;
+    return count;
 }
 
 std::vector<TField*> storedFields(const TClientDataSet& table)
@@ -146,19 +157,31 @@ std::string tableToCsv(TClientDataSet& table)
     for (const TField* field : fields)
         cells.emplace_back(field->FieldName());
     appendCsvRecord(out, cells);
+    int line = 2;
     table.First();
     while (!table.Eof()) {
         cells.clear();
         for (const TField* field : fields) {
             const Value v = field->value();
-            if (const double* d = std::get_if<double>(&v))
+            if (const double* d = std::get_if<double>(&v)) {
                 cells.emplace_back(plainNumber(*d));
-            else if (std::holds_alternative<std::string>(v))
+            } else if (std::holds_alternative<std::string>(v)) {
                 cells.emplace_back(withFormulaGuard(field->AsString()));
-            else
+                // What readCsv refuses is not written, so that every export reads back.
+                if (const std::size_t at = findControlCharacter(*cells.back()); at != std::string::npos) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>((*cells.back())[at]));
+                    throw CsvError(line + lineBreaks(cells.back()->substr(0, at)), static_cast<int>(cells.size()),
+                                   std::string("caract\u00e8re de contr\u00f4le ") + code + " dans le texte du champ '"
+                                       + field->FieldName() + "', qu'un fichier CSV ne peut pas reprendre");
+                }
+            } else {
                 cells.emplace_back(std::nullopt);
+            }
         }
+        const std::size_t start = out.size();
         appendCsvRecord(out, cells);
+        line += lineBreaks(std::string_view(out).substr(start));
         table.Next();
     }
     return out;

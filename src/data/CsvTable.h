@@ -14,8 +14,10 @@ class TClientDataSet;
 // its byte-order mark). Numbers are written with the fewest digits that read
 // back to the same double, never with an exponent; an empty text is written
 // as "" so that it does not read back as null; a text a spreadsheet would
-// run as a formula goes behind an apostrophe (withFormulaGuard). Moves the table's cursor; the
-// table must be open (closed-table error).
+// run as a formula goes behind an apostrophe (withFormulaGuard). A text
+// holding a control character (findControlCharacter), which readCsv would
+// refuse, raises CsvError with the line and column it would have had.
+// Moves the table's cursor; the table must be open (closed-table error).
 std::string tableToCsv(TClientDataSet& table);
 
 // Adds each record of a CSV file to the table as a new row, by Append, field

@@ -1,9 +1,18 @@
 #pragma once
 // The observer through which bound widgets hear of a table's changes.
 // A widget implements it and registers through a TDataSource.
+#include <string>
+#include <vector>
+
 namespace filbrac::data {
 
 class TField;
+
+// Text typed into a control for `field` that has not been written into it.
+struct TypedText {
+    TField* field = nullptr;
+    std::string utf8;
+};
 
 class DataLink {
 public:
@@ -27,6 +36,9 @@ public:
     // Write any text still being typed into its field (before a post or a
     // row change). May throw the field's error.
     virtual void updateData() {}
+    // Adds the text still being typed, without writing it anywhere (a
+    // recovery copy keeps it while the user types).
+    virtual void typedText(std::vector<TypedText>& out) { (void)out; }
     // FocusControl: a widget showing `field` that can take the focus does so
     // and sets handled.
     virtual void focusControl(TField* field, bool& handled) { (void)field; (void)handled; }

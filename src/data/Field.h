@@ -17,6 +17,10 @@ const char* tableTypeName(FieldKind kind);
 // The family of packet fields that a field of this kind can read.
 FieldFamily familyOf(FieldKind kind);
 enum class Alignment { Left, Right, Center };
+// Where the text (UTF-8 or ANSI) holds a character below U+0020 other than
+// tab, line feed and carriage return, which an XML data file cannot hold;
+// npos when it holds none. Typed text and copied rows are refused for it.
+std::size_t findControlCharacter(std::string_view text);
 
 class TField {
 public:

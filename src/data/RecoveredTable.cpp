@@ -1,8 +1,10 @@
-// A table taking in rows from a copy of its file: a recovery copy of changes
-// that no write had reached, or a sync tool's conflict copy.
+// A table taking in rows from a copy of its file (a recovery copy of changes
+// that no write had reached, or a sync tool's conflict copy), and the content
+// a recovery copy keeps.
 #include "ClientDataSet.h"
 
 #include "ChangeHistory.h"
+#include "Errors.h"
 
 #include <algorithm>
 #include <optional>
@@ -88,6 +90,38 @@ bool TClientDataSet::takeCopyRows(const DataPacket& copy, const RowFingerprints&
     adoptFileRows(nullptr, deleted, added);
     tellStoredChange();
     return true;
+}
+
+std::optional<DataPacket> TClientDataSet::unwrittenPacket()
+{
+    const bool editing = State() == DataSetState::dsEdit || State() == DataSetState::dsInsert;
+    std::vector<TypedText> typed;
+    if (editing)
+        collectTypedText(typed);
+    if (typed.empty() && !HasUnwrittenChanges())
+        return std::nullopt;
+    if (!editing || (typed.empty() && !Modified()))
+        return packet();
+    Row row(history().fields().size());
+    for (const TField* field : m_fieldList)
+        if (!field->m_calculated && field->m_defIndex >= 0)
+            row[static_cast<std::size_t>(field->m_defIndex)] = field->value();
+    for (const TypedText& text : typed) {
+        if (&text.field->DataSet() != this || text.field->m_calculated || text.field->m_defIndex < 0
+            || findControlCharacter(text.utf8) != std::string::npos)
+            continue;
+        try {
+            row[static_cast<std::size_t>(text.field->m_defIndex)] = text.field->valueFromText(text.utf8);
+        } catch (const Error&) {
+            // A number still half typed: the field's value stands.
+        }
+    }
+    ChangeHistory posted = history();
+    if (State() == DataSetState::dsInsert)
+        posted.insert(row);
+    else
+        posted.modify(editedSlot(), row);
+    return posted.packet();
 }
 
 } // namespace filbrac::data

@@ -169,7 +169,16 @@ void RecoveryCopies::write(const TClientDataSet& table, const std::string& dataF
 
 std::string RecoveryCopies::copyBytes(const TClientDataSet& table, std::int64_t now) const
 {
-    std::string bytes = writeXmlPacket(table.packetView());
+    return withOrigin(writeXmlPacket(table.packetView()), table, now);
+}
+
+std::string RecoveryCopies::copyBytes(const DataPacket& content, const TClientDataSet& table, std::int64_t now) const
+{
+    return withOrigin(writeXmlPacket(content), table, now);
+}
+
+std::string RecoveryCopies::withOrigin(std::string bytes, const TClientDataSet& table, std::int64_t now) const
+{
     const std::optional<std::uint64_t> basedOn = table.fileHash();
     bytes.append(kTrailerStart)
         .append("folder=\"" + percentEncoded(m_dataFolder) + "\" saved=\"" + std::to_string(now) + "\" based-on=\""
@@ -204,6 +213,8 @@ std::optional<RecoveryCopy> RecoveryCopies::read(const std::string& dataFileName
     const std::size_t end = at == std::string::npos ? at : bytes.find(kTrailerEnd, at);
     if (end == std::string::npos)
         throwDamaged(path, "son origine n'y figure pas");
+    if (bytes.find(kTrailerStart) != at)
+        throwDamaged(path, "elle indique deux origines");
     const std::string_view trailer = std::string_view(bytes).substr(at, end - at);
     const auto folder = attributeOf(trailer, "folder");
     const auto saved = attributeOf(trailer, "saved");
@@ -214,9 +225,11 @@ std::optional<RecoveryCopy> RecoveryCopies::read(const std::string& dataFileName
 
     RecoveryCopy copy;
     copy.dataFolder = *decodedFolder;
-    // Two folders whose paths share a fingerprint never take each other's rows.
+    // The copy's name is this folder's, its origin another's (or a relative
+    // path, which names none): its rows may be another list's, so they are
+    // not taken, and the copy is named rather than dropped.
     if (copy.dataFolder != m_dataFolder)
-        return std::nullopt;
+        throwDamaged(path, "son origine d\u00e9signe un autre dossier, \"" + copy.dataFolder + "\"");
     char* stop = nullptr;
     const std::string savedText(*saved);
     errno = 0;
@@ -263,7 +276,11 @@ bool RecoveryCopies::remove(const std::string& dataFileName) const
 
 std::string RecoveryCopies::setAside(const std::string& dataFileName, std::int64_t now) const
 {
-    const std::string path = pathFor(dataFileName);
+    return setFileAside(pathFor(dataFileName), now);
+}
+
+std::string setFileAside(const std::string& path, std::int64_t now)
+{
     const std::string base = path + ".endommagee-" + std::to_string(now);
     std::string target = base;
     struct stat st{};

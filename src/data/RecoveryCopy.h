@@ -26,6 +26,12 @@ std::string recoveryFolder();
 // (the state folder holds the user's lists); raises FileError when one cannot be made.
 void makePrivateFolders(const std::string& folder);
 
+// Renames a damaged copy (a recovery copy, a sync tool's conflict copy)
+// beside itself, as `<path>.endommagee-<now>` and a number when that is
+// taken, so that it is neither offered again nor lost; returns the new
+// path. Raises FileError when the rename fails.
+std::string setFileAside(const std::string& path, std::int64_t now);
+
 struct RecoveryCopy {
     std::string dataFolder;                // canonical path, as recorded
     std::int64_t savedAt = 0;              // seconds since the epoch
@@ -59,10 +65,13 @@ public:
     // thread: the copy's bytes for the table as it is now (open tables
     // only), then their write, which raises what write() raises.
     std::string copyBytes(const TClientDataSet& table, std::int64_t now) const;
+    // The same for a content other than the table's own (a row being typed
+    // taken in, TClientDataSet::unwrittenPacket), based on the table's file.
+    std::string copyBytes(const DataPacket& content, const TClientDataSet& table, std::int64_t now) const;
     void writeBytes(const std::string& dataFileName, std::string_view bytes) const;
-    // The copy for the data file: nothing when there is none or when it
-    // belongs to another data folder. Raises FileError when it cannot be
-    // read and DatabaseError when it is damaged.
+    // The copy for the data file: nothing when there is none. Raises
+    // FileError when it cannot be read and DatabaseError when it is damaged,
+    // its origin naming another folder or two origins included.
     std::optional<RecoveryCopy> read(const std::string& dataFileName) const;
     // Removes the copy; a missing copy is no error. False when it stays.
     bool remove(const std::string& dataFileName) const;
@@ -71,6 +80,10 @@ public:
     std::string setAside(const std::string& dataFileName, std::int64_t now) const;
 
 private:
+    // The content's bytes followed by where they come from: this folder and
+    // the table's file as last read or written (its fingerprint and rows).
+    std::string withOrigin(std::string bytes, const TClientDataSet& table, std::int64_t now) const;
+
     std::string m_stateFolder;
     std::string m_dataFolder;
     std::string m_prefix;

@@ -2,6 +2,8 @@
 
 #include "ConflictCopies.h"
 #include "ContentHash.h"
+#include "CopiedRows.h"
+#include "RecoveryCopy.h"
 #include "Errors.h"
 #include "FileBytes.h"
 #include "PacketIO.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <optional>
 
@@ -109,13 +112,14 @@ void DataFolderWatcher::checkNowWithCopies()
 bool DataFolderWatcher::offerConflictCopies()
 {
     bool changed = false;
-    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const std::string fileName = name.toStdString();
         for (const auto& [tablePointer, dataFileName] : m_dm.tableFiles()) {
             filbrac::data::TClientDataSet& table = *tablePointer;
             const QString path = m_folder + u'/' + name;
-            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path) || !table.Active())
+            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path)
+                || m_taken.contains(path) || !table.Active())
                 continue;
             if (table.State() != filbrac::data::DataSetState::dsBrowse) {
                 m_quiet.start();
@@ -141,8 +145,18 @@ bool DataFolderWatcher::takeConflictCopy(filbrac::data::TClientDataSet& table, c
     using namespace filbrac::data;
     bool changed = false;
     bool waiting = false;
+    // Read and checked before anyone is asked: a copy that cannot be read is
+    // named and set aside, never offered as it stands.
+    std::string bytes;
+    CopiedRows checked;
+    try {
+        checked = checkCopiedFile(table, path.toStdString(), &bytes);
+    } catch (const std::exception& e) {
+        setAside(path, "La copie en conflit \"" + path.toStdString() + "\" ne peut pas \u00eatre lue : "
+                           + frenchPacketError(e.what()));
+        return false;
+    }
     filbrac::widgets::guarded([&] {
-        const std::string bytes = readFileBytes(path.toStdString());
         std::optional<RowFingerprints> base;
         if (m_journal)
             base = m_journal->baseOf(dataFileName, contentHash(bytes));
@@ -155,7 +169,14 @@ bool DataFolderWatcher::takeConflictCopy(filbrac::data::TClientDataSet& table, c
         }
         // The one way a copy's rows come in.
         const bool hadUnwritten = table.HasUnwrittenChanges();
-        changed = table.takeCopyRows(readPacket(bytes), *base);
+        changed = table.takeCopyRows(DataPacket::withoutHistory(table.packet().fields, std::move(checked.accepted)), *base);
+        if (!checked.refused.empty()) {
+            // Its good rows are in; the copy is kept aside for the rest.
+            setAside(path, "La copie en conflit \"" + path.toStdString()
+                               + "\" contient des lignes qui ne peuvent pas \u00eatre reprises : "
+                               + describeRefusals(checked.refused));
+            return;
+        }
         if (table.HasUnwrittenChanges()) {
             // Its rows are written with the table's own changes, not before them.
             m_taken.insert(path, table.writeCount());
@@ -204,6 +225,19 @@ void DataFolderWatcher::trash(const QString& path)
     if (const auto refusal = filbrac::shellops::moveToTrash(path))
         throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString() + "\" \u00e0 la corbeille : "
                                        + filbrac::data::systemErrorText(refusal->error));
+}
+
+void DataFolderWatcher::setAside(const QString& path, const std::string& fault)
+{
+    std::string message = fault;
+    try {
+        const std::string aside = filbrac::data::setFileAside(path.toStdString(), std::time(nullptr));
+        message += ". Elle a \u00e9t\u00e9 mise de c\u00f4t\u00e9 sous le nom \"" + aside + "\"";
+    } catch (const std::exception& notMoved) {
+        m_declined.insert(path);
+        message += ". " + std::string(notMoved.what());
+    }
+    filbrac::widgets::showError(std::make_exception_ptr(filbrac::data::DatabaseError(message)));
 }
 
 } // namespace filbrac::ui

@@ -14,6 +14,10 @@
 // is it offered, "&Non" by default, and "&Oui" adds its rows that the table
 // lacks. A copy goes to the trash only once its rows are written: at once
 // when the table had nothing unwritten, else after the table's next write.
+//
+// A copy's rows are input (CopiedRows.h): a copy that cannot be read, or that
+// holds rows typing could not have stored, is named in an error box and set
+// aside beside itself (its other rows are taken).
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
@@ -22,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <string>
 
 namespace filbrac::data {
 class TClientDataSet;
@@ -59,6 +64,8 @@ private:
     // The foreign copy's question, once it is a day old; false until then.
     bool askForForeignCopy(const char* dataFileName, const QString& path);
     void trash(const QString& path);
+    // Names the copy's fault and renames it beside itself.
+    void setAside(const QString& path, const std::string& fault);
 
     filbrac::data::Tdm& m_dm;
     const filbrac::data::WriteJournal* m_journal;

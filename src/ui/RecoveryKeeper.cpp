@@ -1,5 +1,6 @@
 #include "RecoveryKeeper.h"
 
+#include "CopiedRows.h"
 #include "Errors.h"
 #include "FileBytes.h"
 #include "Udm.h"
@@ -30,6 +31,11 @@ namespace {
 std::int64_t now()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool isEditing(const TClientDataSet& table)
+{
+    return table.State() == DataSetState::dsEdit || table.State() == DataSetState::dsInsert;
 }
 
 void report(const std::string& message)
@@ -127,9 +133,14 @@ private:
 QString recoveryQuestion(const QString& tableName, qint64 savedAt, const QString& changedFileName)
 {
     const QDateTime saved = QDateTime::fromSecsSinceEpoch(savedAt);
-    QString text = QStringLiteral("Des modifications de %1 n'ont pas \u00e9t\u00e9 enregistr\u00e9es (le %2 \u00e0 %3).")
-                       .arg(tableName, saved.toString(QStringLiteral("dd/MM/yyyy")),
-                            saved.toString(QStringLiteral("HH:mm")));
+    // A time that no calendar shows (a damaged copy) is said so, not left blank.
+    const bool dated = saved.isValid() && saved.date().year() >= 1970 && saved.date().year() <= 9999;
+    QString text = dated ? QStringLiteral("Des modifications de %1 n'ont pas \u00e9t\u00e9 enregistr\u00e9es (le %2 \u00e0 %3).")
+                               .arg(tableName, saved.toString(QStringLiteral("dd/MM/yyyy")),
+                                    saved.toString(QStringLiteral("HH:mm")))
+                         : QStringLiteral("Des modifications de %1 n'ont pas \u00e9t\u00e9 enregistr\u00e9es (\u00e0 une date "
+                                          "inconnue).")
+                               .arg(tableName);
     if (!changedFileName.isEmpty())
         text += QStringLiteral(" Le fichier %1 a \u00e9t\u00e9 modifi\u00e9 depuis.").arg(changedFileName);
     return text + QStringLiteral(" Les r\u00e9cup\u00e9rer ?");
@@ -138,12 +149,15 @@ QString recoveryQuestion(const QString& tableName, qint64 savedAt, const QString
 RecoveryKeeper::RecoveryKeeper(Tdm& store, const std::string& stateFolder, QObject* parent)
     : QObject(parent), m_dm(store), m_copies(stateFolder, store.dataFolder()), m_journal(m_copies.pathFor("journal"))
 {
-    m_entries = {Entry{&store.tcategories, "Categories.xml", QStringLiteral("la liste des cat\u00e9gories")},
-                 Entry{&store.tproduits, "Produits.xml", QStringLiteral("la liste des articles")},
-                 Entry{&store.tcourses, "Courses.xml", QStringLiteral("la liste de courses")}};
+    m_entries = {Entry{&store.tcategories, "Categories.xml", QStringLiteral("la liste des cat\u00e9gories"), false, {}},
+                 Entry{&store.tproduits, "Produits.xml", QStringLiteral("la liste des articles"), false, {}},
+                 Entry{&store.tcourses, "Courses.xml", QStringLiteral("la liste de courses"), false, {}}};
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { writeDue(); });
+    m_typing.setInterval(delayMs);
+    connect(&m_typing, &QTimer::timeout, this, [this] { followTyping(); });
+    m_typing.start();
     for (Entry& entry : m_entries) {
         entry.table->OnStoredChange = [this, &entry](TClientDataSet&) { storedChange(entry); };
         entry.table->OnFileWritten = [this, &entry](TClientDataSet&, const TClientDataSet::FileWrite& write) {
@@ -208,18 +222,66 @@ void RecoveryKeeper::writeDue()
 void RecoveryKeeper::write(Entry& entry, bool quiet)
 {
     entry.due = false;
+    TClientDataSet& table = *entry.table;
     // A closed table keeps its changes for its next opening, and its copy with them.
-    if (!entry.table->Active())
+    if (!table.Active())
         return;
-    if (!entry.table->HasUnwrittenChanges()) {
+    try {
+        std::string bytes;
+        if (!isEditing(table)) {
+            entry.typed.reset();
+            if (!table.HasUnwrittenChanges()) {
+                m_disk->remove(entry.fileName);
+                return;
+            }
+            bytes = m_copies.copyBytes(table, now());
+        } else {
+            writeTyped(entry, table.unwrittenPacket(), quiet);
+            return;
+        }
+        m_disk->write(entry.fileName, std::move(bytes), quiet);
+    } catch (const std::exception& e) {
+        if (!quiet)
+            tellFailure(e.what());
+    }
+}
+
+void RecoveryKeeper::writeTyped(Entry& entry, std::optional<DataPacket> content, bool quiet)
+{
+    entry.due = false;
+    entry.typed = std::move(content);
+    if (!entry.typed) {
         m_disk->remove(entry.fileName);
         return;
     }
     try {
-        m_disk->write(entry.fileName, m_copies.copyBytes(*entry.table, now()), quiet);
+        m_disk->write(entry.fileName, m_copies.copyBytes(*entry.typed, *entry.table, now()), quiet);
     } catch (const std::exception& e) {
         if (!quiet)
             tellFailure(e.what());
+    }
+}
+
+void RecoveryKeeper::followTyping()
+{
+    for (Entry& entry : m_entries) {
+        TClientDataSet& table = *entry.table;
+        if (!table.Active())
+            continue;
+        if (!isEditing(table)) {
+            // The row ended without a post (a post has its own copy coming):
+            // the copy goes back to the stored rows.
+            if (entry.typed && !entry.due)
+                write(entry, false);
+            continue;
+        }
+        std::optional<DataPacket> content = table.unwrittenPacket();
+        const bool same = content && entry.typed ? content->rows == entry.typed->rows
+                                                       && content->rowStates == entry.typed->rowStates
+                                                       && content->changeLog == entry.typed->changeLog
+                                                 : !content && !entry.typed;
+        if (!same)
+            writeTyped(entry, std::move(content), false);
     }
 }
 
@@ -265,15 +327,30 @@ void RecoveryKeeper::offer(Entry& entry)
     // A table whose file could not be read is left as it is, and its copy for a later start.
     if (!entry.table->Active())
         return;
-    std::optional<RecoveryCopy> copy;
     try {
-        copy = m_copies.read(entry.fileName);
+        const std::optional<RecoveryCopy> copy = m_copies.read(entry.fileName);
         if (!copy)
             return;
+        // The copy's values are input (CopiedRows.h): a row that typing could
+        // not have stored stays out, and so does the copy as it stands.
+        const CopiedPacket checked = checkCopiedPacket(*entry.table, copy->packet);
         const QString changed = copy->basedOn == entry.table->fileHash() ? QString()
                                                                          : QString::fromLatin1(entry.fileName);
-        const QString question = recoveryQuestion(entry.name, copy->savedAt, changed);
-        if (messageDlg(QStringLiteral("Confirmer"), question, {MsgButton::Yes, MsgButton::No}) == MsgButton::Yes) {
+        QString question = recoveryQuestion(entry.name, copy->savedAt, changed);
+        if (!checked.refusals.empty())
+            question.insert(question.lastIndexOf(QStringLiteral(" Les r\u00e9cup\u00e9rer ?")),
+                            QStringLiteral(" Certaines lignes ne peuvent pas \u00eatre reprises."));
+        const bool take =
+            messageDlg(QStringLiteral("Confirmer"), question, {MsgButton::Yes, MsgButton::No}) == MsgButton::Yes;
+        if (!checked.refusals.empty()) {
+            if (take)
+                entry.table->takeCopyRows(DataPacket::withoutHistory(entry.table->packet().fields, checked.rows),
+                                          recoveryBase(*copy, *entry.table));
+            setAside(entry, "La copie de r\u00e9cup\u00e9ration \"" + m_copies.pathFor(entry.fileName)
+                                + "\" contient des lignes qui ne peuvent pas \u00eatre reprises : " + checked.refusals);
+            return;
+        }
+        if (take) {
             // Nothing to take back (the file already holds it all): the copy has served.
             if (!entry.table->takeCopyRows(copy->packet, recoveryBase(*copy, *entry.table)))
                 m_copies.remove(entry.fileName);
@@ -286,20 +363,25 @@ void RecoveryKeeper::offer(Entry& entry)
     } catch (const Error& e) {
         // A copy that cannot be read or taken back: named, then moved out of
         // the way without being lost, and the program starts as usual.
-        std::string message = e.what();
-        try {
-            const std::string aside = m_copies.setAside(entry.fileName, now());
-            message += ". Elle a \u00e9t\u00e9 mise de c\u00f4t\u00e9 sous le nom \"" + aside + "\"";
-        } catch (const Error& notMoved) {
-            message += ". " + std::string(notMoved.what());
-        }
-        showError(std::make_exception_ptr(DatabaseError(message)));
+        setAside(entry, frenchPacketError(e.what()));
     }
+}
+
+void RecoveryKeeper::setAside(Entry& entry, std::string message)
+{
+    try {
+        const std::string aside = m_copies.setAside(entry.fileName, now());
+        message += ". Elle a \u00e9t\u00e9 mise de c\u00f4t\u00e9 sous le nom \"" + aside + "\"";
+    } catch (const Error& notMoved) {
+        message += ". " + std::string(notMoved.what());
+    }
+    showError(std::make_exception_ptr(DatabaseError(message)));
 }
 
 void RecoveryKeeper::discardDeclined()
 {
     m_timer.stop();
+    m_typing.stop();
     waitForDisk();
     for (Entry& entry : m_entries) {
         entry.due = false;

@@ -56,7 +56,15 @@ bool writtenOrLeft(filbrac::data::TClientDataSet& table, const QString& question
         return true;
     switch (messageDlg(QStringLiteral("Confirmer"), question, {MsgButton::Yes, MsgButton::No, MsgButton::Cancel})) {
     case MsgButton::Yes:
-        write();
+        try {
+            write();
+        } catch (...) {
+            // What failed came after the file had everything (the list's
+            // total): it is told, and the program may end all the same.
+            if (table.HasUnwrittenChanges())
+                throw;
+            showError(std::current_exception());
+        }
         return true;
     case MsgButton::No:
         return true;
@@ -264,11 +272,39 @@ void Tfrmprincipal::Button5Click()
 
 void Tfrmprincipal::writeList()
 {
-    Button7Click();
+    // The total is only shown: a line whose total has no amount must not
+    // keep every line from the file, so the list is written all the same and
+    // that line named afterwards.
+    try {
+        Button7Click();
+    } catch (const filbrac::data::DatabaseError&) {
+    }
     m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
-    // The save may have merged another computer's lines in.
-    Button7Click();
     setAutoSizeText(Label6, QString());
+    // The save may have merged another computer's lines in.
+    try {
+        Button7Click();
+    } catch (const filbrac::data::DatabaseError& e) {
+        const int line = lineWithoutTotal();
+        const std::string where = line < 0 ? std::string("son total ne peut pas \u00eatre calcul\u00e9")
+                                            : "la ligne " + std::to_string(line + 1) + " ("
+                                                  + m_dm->tcoursesProduits->displayText(
+                                                      m_dm->tcourses.valueAt(line, *m_dm->tcoursesProduits))
+                                                  + ") n'a pas de total";
+        throw filbrac::data::DatabaseError("La liste a \u00e9t\u00e9 enregistr\u00e9e, mais " + where + " : " + e.what());
+    }
+}
+
+int Tfrmprincipal::lineWithoutTotal() const
+{
+    const filbrac::data::TClientDataSet& list = m_dm->tcourses;
+    for (int row = 0; row < list.RecordCount(); ++row) {
+        const filbrac::data::Value total = list.valueAt(row, *m_dm->tcoursesPrix_Total);
+        const double* value = std::get_if<double>(&total);
+        if (!filbrac::data::currencyAmount(value ? *value : 0.0))
+            return row;
+    }
+    return -1;
 }
 
 void Tfrmprincipal::Button6Click()

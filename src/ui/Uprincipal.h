@@ -103,6 +103,7 @@ protected:
 
 private:
     void writeList();      // recomputes, writes Courses.xml, empties the reminder
+    int lineWithoutTotal() const;  // the first line whose total has no amount, -1 for none
     void createSelection();
     void createList();
     void createSideColumn();

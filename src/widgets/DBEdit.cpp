@@ -26,6 +26,10 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
     hooks.editingChanged = [this] { editingChanged(); };
     hooks.activeChanged = [this] { loadText(); };
     hooks.updateData = [this] { updateData(); };
+    hooks.typedText = [this](std::vector<filbrac::data::TypedText>& out) {
+        if (filbrac::data::TField* typedInto = field(); typedInto && m_modified)
+            out.push_back({typedInto, text().toStdString()});
+    };
     hooks.focusField = [this](filbrac::data::TField* target) { return focusField(target); };
     hooks.sourceDestroyed = [this] { loadText(); };
     hooks.focusLeft = [this] { leaveBox(); };

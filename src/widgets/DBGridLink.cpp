@@ -22,6 +22,10 @@ void TDBGrid::setUpLink()
     hooks.editingChanged = [this] { editingChanged(); };
     hooks.activeChanged = [this] { activeChanged(); };
     hooks.updateData = [this] { writeEditor(); };
+    hooks.typedText = [this](std::vector<filbrac::data::TypedText>& out) {
+        if (filbrac::data::TField* field = selectedField(); field && m_editorOpen && m_editorModified)
+            out.push_back({field, editorText().toStdString()});
+    };
     hooks.focusField = [this](filbrac::data::TField* field) { return editField(field); };
     hooks.sourceDestroyed = [this] { sourceDestroyed(); };
     hooks.focusLeft = [this] { leaveGrid(); };

@@ -110,6 +110,12 @@ void FieldLink::updateData()
         m_hooks.updateData();
 }
 
+void FieldLink::typedText(std::vector<filbrac::data::TypedText>& out)
+{
+    if (m_hooks.typedText)
+        m_hooks.typedText(out);
+}
+
 void FieldLink::focusControl(filbrac::data::TField* field, bool& handled)
 {
     if (!handled && m_hooks.focusField && m_hooks.focusField(field))

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
         std::function<void()> activeChanged;
         // Writes the text still being typed into its field; may throw its error.
         std::function<void()> updateData;
+        // Adds the text still being typed, without writing it.
+        std::function<void(std::vector<filbrac::data::TypedText>&)> typedText;
         // Takes the focus to show `field`; true when the widget did.
         std::function<bool(filbrac::data::TField*)> focusField;
         // The source is gone (already forgotten by the link).
@@ -73,6 +76,7 @@ private:
     void editingChanged() override;
     void activeChanged() override;
     void updateData() override;
+    void typedText(std::vector<filbrac::data::TypedText>& out) override;
     void focusControl(filbrac::data::TField* field, bool& handled) override;
     void dataSourceDestroyed() override;
 

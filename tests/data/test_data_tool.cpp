@@ -152,6 +152,9 @@ TEST_F(DataTool, DumpPrintsVisibleRowsInViewOrder)
     EXPECT_EQ(run("dump tcourses " + fixturePath("courses_empty.xml")).out, "");
 }
 
+// Also what a terminal would obey, which a data file may hold (a title
+// change, a clear screen, a C1 control): every control character prints by
+// its code.
 TEST_F(DataTool, DumpEscapesWhatWouldBreakItsLinesOrLookLikeANull)
 {
     const std::string path = tmp / "produits.xml";
@@ -161,8 +164,11 @@ TEST_F(DataTool, DumpEscapesWhatWouldBreakItsLinesOrLookLikeANull)
                            "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
                            "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/></FIELDS><PARAMS/></METADATA>"
                            "<ROWDATA><ROW Categories=\"a&#9;b\" Produits=\"c&#10;d&#13;e\" Prix=\"1\"/>"
-                           "<ROW Categories=\"\\N\" Produits=\"C:\\Temp\\\"/></ROWDATA></DATAPACKET>");
-    EXPECT_EQ(run("dump tproduits " + path).out, "\\\\N\tC:\\\\Temp\\\\\t\\N\na\\tb\tc\\nd\\re\t1\n");
+                           "<ROW Categories=\"\\N\" Produits=\"C:\\Temp\\\"/>"
+                           "<ROW Categories=\"zz\" Produits=\"&#x1b;]0;x&#7;\"/><ROW Categories=\"zz\" Produits=\"&#27;[2J\x01\x7f\"/>"
+                           "<ROW Categories=\"zz\" Produits=\"\x81\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(run("dump tproduits " + path).out, "\\\\N\tC:\\\\Temp\\\\\t\\N\na\\tb\tc\\nd\\re\t1\n"
+                                                 "zz\t\\x1b]0;x\\x07\t\\N\nzz\t\\x1b[2J\\x01\\x7f\t\\N\nzz\t\\u0081\t\\N\n");
 }
 
 TEST_F(DataTool, NumbersFollowTheUsersLocale)

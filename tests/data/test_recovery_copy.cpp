@@ -172,9 +172,9 @@ TEST_F(RecoveryCopyTest, ACopyIsOfferedToItsOwnDataFolderOnly)
     const RecoveryCopies otherCopies(stateFolder(), other / "Data");
     EXPECT_NE(otherCopies.pathFor("Courses.xml"), copies().pathFor("Courses.xml"));
     EXPECT_FALSE(otherCopies.read("Courses.xml"));
-    // Even under its name, a copy recording another folder is not taken.
+    // Under its name, a copy recording another folder is not taken, and named.
     std::filesystem::copy_file(copies().pathFor("Courses.xml"), otherCopies.pathFor("Courses.xml"));
-    EXPECT_FALSE(otherCopies.read("Courses.xml"));
+    EXPECT_THROW(otherCopies.read("Courses.xml"), DatabaseError);
     // The same folder by another path is the same folder.
     EXPECT_TRUE(RecoveryCopies(stateFolder(), folder.path() + "/./Data/").read("Courses.xml"));
 }
@@ -197,11 +197,19 @@ TEST_F(RecoveryCopyTest, ADamagedCopyIsRefusedThenSetAsideWithoutLoss)
         {"an unreadable time", packet + std::regex_replace(origin, std::regex("saved=\"1\""), "saved=\"1x\"")},
         {"an unreadable fingerprint", packet + std::regex_replace(origin, std::regex("based-on=\"[0-9a-f]+\""), "based-on=\"12\"")},
         {"an empty file", ""},
+        {"another folder", packet + std::regex_replace(origin, std::regex("folder=\"[^\"]*\""), "folder=\"/elsewhere/Data\"")},
+        {"a relative folder", packet + std::regex_replace(origin, std::regex("folder=\"[^\"]*\""), "folder=\"Data\"")},
+        {"two origins", packet + origin + origin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(copies().pathFor("Courses.xml"), c.bytes);
-        EXPECT_THROW(copies().read("Courses.xml"), Error);
+        try {
+            (void)copies().read("Courses.xml");
+            ADD_FAILURE() << "taken";
+        } catch (const Error& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("La copie de r\u00e9cup\u00e9ration \"")) << e.what();
+        }
         const std::string aside = copies().setAside("Courses.xml", 7);
         EXPECT_EQ(fileText(aside), c.bytes);
         EXPECT_FALSE(std::filesystem::exists(copies().pathFor("Courses.xml")));

@@ -4,6 +4,7 @@
 // in without writing anything.
 #include "ConflictCopies.h"
 #include "ContentHash.h"
+#include "CopiedRows.h"
 #include "Errors.h"
 #include "FileBytes.h"
 #include "PacketIO.h"
@@ -314,6 +315,7 @@ TEST_F(SharedFiles, AConflictCopyAddsTheRowsTheTableLacks)
     const std::string categories = tmp / "Data/Categories (conflicted copy 1).xml";
     writeBytes(categories, fixture("categories_history.xml"));
     EXPECT_THROW(b->tcourses.takeCopyRows(readPacket(readBytes(categories)), {}), DatabaseError);
+    EXPECT_THROW(checkCopiedFile(b->tcourses, categories), DatabaseError);
     EXPECT_EQ(lines(*b).size(), 6u);
 }
 

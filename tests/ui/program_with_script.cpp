@@ -53,12 +53,14 @@ void act(const std::string& action)
         dm->tproduits.Edit();
         dm->tproduitsPrix->setAsFloat(9.99);
         dm->tproduits.Post();
-    } else if (action == "quantity-typed") {
+    } else if (action == "quantity-typed" || action == "quantity-entered") {
         list.Last();
         TDBGrid* grid = filbrac::ui::frmprincipal->DBGrid1;
         grid->editField(dm->tcoursesQte);
         grid->inplaceEditor()->selectAll();
         QTest::keyClicks(grid->inplaceEditor(), QStringLiteral("7"));
+        if (action == "quantity-entered")
+            QTest::keyClick(grid->inplaceEditor(), Qt::Key_Return);   // written into the line, not posted
     } else if (action == "closed-after-change") {
         list.First();
         list.Edit();

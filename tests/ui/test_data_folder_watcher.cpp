@@ -4,6 +4,7 @@
 // outlives the renames that saves make, through a symbolic link too.
 #include "DataFolderWatcher.h"
 
+#include "ErrorBox.h"
 #include "MessageBoxes.h"
 
 #include "PacketTestUtil.h"
@@ -141,8 +142,6 @@ TEST_P(Watching, ConflictCopiesFromElsewhereWaitADayThenAreOffered)
     DataFolderWatcher watcher(*here);
     watcher.checkNowWithCopies();
     watcher.checkNowWithCopies();
-    filbrac::widgets::setMessageBoxResponder(nullptr);
-    qunsetenv("XDG_DATA_HOME");
 
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_TRUE(asked[0].text.contains(QStringLiteral("\u00ab Courses (Marie's conflicted copy 2026-12-18).xml \u00bb")));
@@ -201,6 +200,83 @@ TEST_P(Watching, ACopyOfThisComputersOwnWriteIsTakenAtOnce)
     Tdm reader(program);
     reader.tcourses.LoadFromFile(courses);
     EXPECT_EQ(products(reader), (std::vector<std::string>{"Pain", "Lait", "Beurre", "Sucre"}));
+// Damaged conflict copies: one that cannot be read is named in French and
+// set aside without a question; one holding lines that typing could not
+// have made is offered, its good lines taken and the copy set aside. The
+// list then saves and reads back.
+TEST_P(Watching, DamagedConflictCopiesAreNamedAndSetAsideAndTheirGoodLinesTaken)
+{
+    const std::string head = std::string(filbrac::test::kDeclaration)
+                             + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                               "<FIELD attrname=\"Categories\" fieldtype=\"string\" WIDTH=\"30\"/>"
+                               "<FIELD attrname=\"Produits\" fieldtype=\"string\" WIDTH=\"50\"/>"
+                               "<FIELD attrname=\"Prix\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+                               "<FIELD attrname=\"Qte\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const std::string tail = "<ROW Produits=\"Kiwis\" Qte=\"2\"/></ROWDATA></DATAPACKET>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : head + tail)
+        utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* name;
+        std::string bytes;   // empty: a symbolic link to /etc/passwd
+        const char* fault;
+        bool kiwisTaken;
+    };
+    const Case cases[] = {
+        {"cut short", (head + tail).substr(0, head.size() - 10), "ce n'est pas un paquet de donn\u00e9es lisible", false},
+        {"NUL bytes", head + std::string(8, '\0') + tail, "ne peut pas \u00eatre lue", false},
+        {"UTF-16", utf16, "ce n'est pas un paquet de donn\u00e9es lisible", false},
+        {"a link to /etc/passwd", "", "est un lien symbolique", false},
+        {"a line with no number", head + "<ROW Produits=\"Poires\" Prix=\"abc\" Qte=\"1e999\"/>" + tail,
+         "ligne 1 : 'INF' n'est pas une valeur enti\u00e8re en virgule flottante correcte pour le champ 'Qte'", true},
+        {"control characters", head + "<ROW Produits=\"a&#x1b;]0;x&#7;\"/><ROW Produits=\"\x01\"/>" + tail,
+         "ligne 1 : Le texte contient le caract\u00e8re de contr\u00f4le U+001B", true},
+        {"a name of 200000 characters", head + "<ROW Produits=\"" + std::string(200000, 'n') + "\"/>" + tail,
+         "texte de 200000 caract\u00e8res, plus long que les 50 du champ 'Produits'", true},
+    };
+    std::vector<QString> errors;
+    filbrac::widgets::setErrorSink([&errors](const QString&, const QString& text) { errors.push_back(text); });
+    int questions = 0;
+    filbrac::widgets::setMessageBoxResponder([&questions](const filbrac::widgets::MessageBoxRequest&) {
+        ++questions;
+        return filbrac::widgets::MsgButton::Yes;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = computer();
+        const std::string copy = here->dataFolder() + "/Courses.sync-conflict-20261218-010203-DAMAGED.xml";
+        if (c.bytes.empty())
+            fs::create_symlink("/etc/passwd", copy);
+        else {
+            filbrac::test::writeBytes(copy, c.bytes);
+            // Written elsewhere a day ago: offered now, when its rows can be read.
+            fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::hours(25));
+        }
+        errors.clear();
+        questions = 0;
+        DataFolderWatcher watcher(*here);
+        watcher.checkNowWithCopies();
+
+        EXPECT_EQ(questions, c.kiwisTaken ? 1 : 0);
+        ASSERT_EQ(errors.size(), 1u);
+        const QString path = QString::fromStdString(copy);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("La copie en conflit \"") + path + u'"')) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.fault))) << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains(QStringLiteral("Mismatch")));
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("mise de c\u00f4t\u00e9 sous le nom \"") + path + ".endommagee-"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
+        EXPECT_EQ(products(*here), c.kiwisTaken ? (std::vector<std::string>{"Pain", "Kiwis"}) : std::vector<std::string>{"Pain"});
+        // Not offered again, and nothing that a save then refuses.
+        watcher.checkNowWithCopies();
+        EXPECT_EQ(questions, c.kiwisTaken ? 1 : 0);
+        here->tcourses.SaveToFile(here->dataFilePath("Courses.xml"));
+        EXPECT_EQ(products(*computer()), products(*here));
+        for (const auto& entry : fs::directory_iterator(here->dataFolder()))
+            if (entry.path().string().find(".endommagee-") != std::string::npos)
+                fs::remove(entry.path());
+    }
+    filbrac::widgets::setMessageBoxResponder(nullptr);
+    filbrac::widgets::setErrorSink(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, Watching, ::testing::Values(false, true),

@@ -219,3 +219,32 @@ TEST_F(Quitting, AQuantityTheFieldRefusesShowsItsErrorAndAsksNothing)
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(frmprincipal->isVisible());
 }
+
+// A line whose total has no amount (a price typed as 1E20) keeps neither the
+// list from its file nor the program from ending: "Enregistrer" writes the
+// list and names the line, and so does "&Oui" at the quit question, which
+// then ends.
+TEST_F(Quitting, ALineWithoutATotalIsNamedAndKeepsNoSaveNorTheQuitFromTheRest)
+{
+    addLine("Kiwis", 1e20, 3);
+    QString named = QStringLiteral("La liste a \u00e9t\u00e9 enregistr\u00e9e, mais la ligne 3 (Kiwis) n'a pas de "
+                                         "total : '3E20' n'est pas une valeur enti\u00e8re en virgule flottante correcte "
+                                         "pour le champ 'Prix_Total'");
+    QTest::mouseClick(frmprincipal->Button4, Qt::LeftButton);   // "Enregistrer" posts the line being edited
+    QTest::mouseClick(frmprincipal->Button5, Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], named);
+    EXPECT_EQ(linesInFile(), (std::vector<std::string>{"Bananes 1", "Pommes 2", "Kiwis 3"}));
+    EXPECT_FALSE(dm->tcourses.HasUnwrittenChanges());
+
+    dm->tcourses.First();
+    dm->tcourses.Delete();
+    errors.clear();
+    answers = {MsgButton::Yes};
+    EXPECT_TRUE(frmprincipal->close());
+    EXPECT_EQ(questionTexts(), std::vector<QString>{listQuestion});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], named.replace(QStringLiteral("ligne 3"), QStringLiteral("ligne 2")));
+    EXPECT_FALSE(frmprincipal->isVisible());
+    EXPECT_EQ(linesInFile(), (std::vector<std::string>{"Pommes 2", "Kiwis 3"}));
+}

@@ -13,6 +13,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <regex>
 
 using namespace filbrac::ui;
 
@@ -25,6 +29,12 @@ const QString listQuestion = QStringLiteral(
     "Confirmer|Des modifications de la liste de courses n'ont pas \u00e9t\u00e9 enregistr\u00e9es (le 17/12/2026 \u00e0 21:04). "
     "Les r\u00e9cup\u00e9rer ?");
 constexpr std::int64_t kSavedAt = 1797541440;   // 17/12/2026 21:04 UTC
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class Recovery : public MainWindowTest {
 protected:
@@ -157,6 +167,119 @@ TEST_F(Recovery, ADamagedCopyIsNamedSetAsideAndTheProgramStartsAsUsual)
     EXPECT_TRUE(dm->tcourses.Active());
 }
 
+// Recovery copies that cannot be taken as they stand: each is named in a
+// French error box and set aside; a copy holding a line that typing could
+// not have made is still offered for its other lines, which "Oui" takes.
+TEST_F(Recovery, DamagedCopiesAreNamedSetAsideAndTheirGoodLinesTaken)
+{
+    const auto origin = [](const std::string& bytes, const std::string& from, const std::string& to) {
+        return std::regex_replace(bytes, std::regex(from), to, std::regex_constants::format_first_only);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;   // of a copy adding Bananes 6
+        bool infiniteCerises;                                      // the copy also adds Cerises INF
+        const char* fault;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"another folder", [&](const std::string& b) { return origin(b, "folder=\"[^\"]*\"", "folder=\"/ailleurs/Data\""); },
+         false, "son origine d\u00e9signe un autre dossier, \"/ailleurs/Data\"", false},
+        {"a relative folder", [&](const std::string& b) { return origin(b, "folder=\"[^\"]*\"", "folder=\"Data\""); },
+         false, "son origine d\u00e9signe un autre dossier, \"Data\"", false},
+        {"two origins", [](const std::string& b) { return b + b.substr(b.rfind("<?filbrac-recovery")); }, false,
+         "elle indique deux origines", false},
+        {"not a packet", [](const std::string& b) { return "\0\0" + b.substr(b.rfind("<?filbrac-recovery")); }, false,
+         "ce n'est pas un paquet de donn\u00e9es lisible", false},
+        {"an infinite quantity", [](const std::string& b) { return b; }, true,
+         "contient des lignes qui ne peuvent pas \u00eatre reprises : ligne 2 : 'INF' n'est pas une valeur", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        objects.reset();
+        std::filesystem::remove_all(stateFolder);
+        leaveListCopy();
+        if (c.infiniteCerises) {
+            filbrac::data::Tdm before((folder.path() + u'/').toStdString());
+            before.tcourses.openUnwritten(copies().read("Courses.xml")->packet);
+            before.tcourses.Append();
+            before.tcoursesProduits->setAsString("Cerises");
+            before.tcoursesQte->setAsFloat(std::numeric_limits<double>::infinity());
+            before.tcourses.Post();
+            copies().write(before.tcourses, "Courses.xml", kSavedAt);
+        }
+        const std::string path = copies().pathFor("Courses.xml");
+        const std::string damaged = c.damage(fileText(path));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        questions.clear();
+        errors.clear();
+        answer = MsgButton::Yes;
+        startKeeping();
+
+        ASSERT_EQ(questions.size(), c.offered ? 1u : 0u);
+        if (c.offered) {
+            EXPECT_TRUE(questions[0].endsWith(QStringLiteral(
+                "Certaines lignes ne peuvent pas \u00eatre reprises. Les r\u00e9cup\u00e9rer ?"))) << questions[0].toStdString();
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("La copie de r\u00e9cup\u00e9ration \"") + QString::fromStdString(path)))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.fault))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("mise de c\u00f4t\u00e9 sous le nom")));
+        EXPECT_FALSE(hasCopy("Courses.xml"));
+        EXPECT_EQ(QDir(QString::fromStdString(stateFolder)).entryList(QDir::Files).size(), 1);
+        EXPECT_EQ(listHasBananas(), c.offered);
+        // Nothing the list then holds keeps a save from writing it.
+        dm->tcourses.SaveToFile(dataFile("Courses.xml").toStdString());
+        EXPECT_FALSE(dm->tcourses.HasUnwrittenChanges());
+        objects->recoveryKeeper()->waitForDisk();
+    }
+    // The program's end trashes no set-aside copy.
+    objects.reset();
+    EXPECT_EQ(QDir(QString::fromStdString(stateFolder)).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(Recovery, ACopyWithATimeNoCalendarShowsSaysSo)
+{
+    EXPECT_EQ(recoveryQuestion(QStringLiteral("la liste de courses"), std::numeric_limits<qint64>::max() / 2, QString()),
+              QStringLiteral("Des modifications de la liste de courses n'ont pas \u00e9t\u00e9 enregistr\u00e9es (\u00e0 une "
+                             "date inconnue). Les r\u00e9cup\u00e9rer ?"));
+    EXPECT_TRUE(recoveryQuestion(QStringLiteral("x"), kSavedAt, QString()).contains(QStringLiteral("(le 17/12/2026 \u00e0 21:04)")));
+}
+
+// A quantity typed into the grid is in the copy within a second, whether
+// Enter was pressed or not; left by Esc, the copy goes back to the stored rows.
+TEST_F(Recovery, TheRowBeingTypedReachesTheCopyEnterPressedOrNot)
+{
+    startKeeping();
+    addLine("Pommes", 1.5, 3);
+    dm->tcourses.SaveToFile(dataFile("Courses.xml").toStdString());
+    dm->tcourses.Last();
+    filbrac::widgets::TDBGrid* grid = frmprincipal->DBGrid1;
+    ASSERT_TRUE(grid->editField(dm->tcoursesQte));
+    grid->inplaceEditor()->selectAll();
+    QTest::keyClicks(grid->inplaceEditor(), QStringLiteral("42"));
+    const auto copiedQuantity = [this]() -> QString {
+        objects->recoveryKeeper()->waitForDisk();
+        const auto copy = copies().read("Courses.xml");
+        if (!copy)
+            return QStringLiteral("none");
+        filbrac::data::Tdm next((folder.path() + u'/').toStdString());
+        next.tcourses.openUnwritten(copy->packet);
+        next.tcourses.Last();
+        return QString::fromStdString(next.tcoursesQte->AsString());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(copiedQuantity(), QStringLiteral("42"), RecoveryKeeper::delayMs + 800);
+    QTest::keyClick(grid->inplaceEditor(), Qt::Key_Backspace);
+    QTest::keyClick(grid->inplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(dm->tcourses.State(), filbrac::data::DataSetState::dsEdit);
+    QTRY_COMPARE_WITH_TIMEOUT(copiedQuantity(), QStringLiteral("4"), RecoveryKeeper::delayMs + 800);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(dm->tcourses.State(), filbrac::data::DataSetState::dsBrowse);
+    QTRY_COMPARE_WITH_TIMEOUT(copiedQuantity(), QStringLiteral("none"), RecoveryKeeper::delayMs + 800);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Recovery, AStateFolderThatCannotBeWrittenIsToldOnceAndTheProgramGoesOn)
 {
     std::ofstream(folder.path().toStdString() + "/state") << "a file where the folder would go";
@@ -181,11 +304,11 @@ TEST_F(Recovery, TheSessionsEndAsksWhenItMayAndOtherwiseKeepsTheTypedQuantity)
     ASSERT_TRUE(frmprincipal->DBGrid1->editField(dm->tcoursesQte));
     QTest::keyClicks(frmprincipal->DBGrid1->inplaceEditor(), QStringLiteral("4"));
 
-    // With the user there: "Annuler" cancels the logout, and no copy is made then.
+    // With the user there: "Annuler" cancels the logout. (The quantity
+    // being typed reaches a copy of its own within a second.)
     bool asked = false;
     EXPECT_FALSE(sessionMayEnd(true, keeper, [&asked] { asked = true; return false; }));
     EXPECT_TRUE(asked);
-    EXPECT_FALSE(hasCopy("Courses.xml"));
 
     // Through Qt's session manager, with nobody to ask, as start-up wires it.
     int quitQuestions = 0;

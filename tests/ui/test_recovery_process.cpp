@@ -1,6 +1,7 @@
 // The built program ended without a word: killed (-9) right after each kind
-// of change, then started again, which offers the rows back; SIGTERM with a
-// quantity still being typed; a copy of another data folder. Each start runs
+// of change, a quantity still being typed among them, then started again,
+// which offers the rows back; SIGTERM with a quantity still being typed; a
+// copy of another data folder. Each start runs
 // the program with a one-change script (program_with_script.cpp).
 #include "Udm.h"
 #include "pinned_settings.h"
@@ -212,6 +213,19 @@ TEST_F(RecoveryProcess, EachEndingSignalKeepsTheQuantityBeingTypedAndEndsAtOnceW
         EXPECT_EQ(linesOf(run, QStringLiteral("QUESTION")).size(), 1);
         EXPECT_EQ(linesOf(run, QStringLiteral("LINE ")), (QStringList{QStringLiteral("LINE Pommes 3"), QStringLiteral("LINE Poires 7")}));
         // "non" puts the copy in the trash, ready for the next signal.
+        reportAfter("non", program());
+    }
+}
+
+TEST_F(RecoveryProcess, AQuantityTypedAndNotPostedSurvivesAKillEnterPressedOrNot)
+{
+    for (const char* action : {"quantity-typed", "quantity-entered"}) {
+        SCOPED_TRACE(action);
+        changeThenKill(action);
+        const ProgramRun run = reportAfter("oui", program());
+        EXPECT_EQ(linesOf(run, QStringLiteral("QUESTION")).size(), 1);
+        EXPECT_EQ(linesOf(run, QStringLiteral("LINE ")), (QStringList{QStringLiteral("LINE Pommes 3"), QStringLiteral("LINE Poires 7")}));
+        EXPECT_TRUE(linesOf(run, QStringLiteral("ERROR")).isEmpty());
         reportAfter("non", program());
     }
 }
