@@ -67,47 +67,57 @@ void TClientDataSet::SaveToFile(const std::string& path)
     // What the exchange should find in the target's place: the file as it
     // was just read (or as this table wrote it in the round before).
     std::optional<std::uint64_t> expected = m_fileHash;
-    for (int round = 0;; ++round) {
-        ContentHasher written;
-        const auto write = [&](std::string_view piece) {
-            written.add(piece);
-            file->write(piece);
-        };
-        if (xml)
-            writeXmlPacket(packetView(), write);
-        else
-            write(writeBinaryPacket(packet()));
-        std::vector<std::string> replaced = file->commitExchanging();
-        bool merged = false;
-        // A file put in place by another writer (a sync tool) between the
-        // check above and the exchange: its rows are merged in while it is
-        // still on disk, and the result written again.
-        for (std::string& bytes : replaced) {
-            if (!ownFile || bytes.empty() || contentHash(bytes) == expected)
-                continue;
-            if (round == 20) {
-                file->putBackReplaced();
-                throw FileError("Impossible de cr\u00e9er le fichier \"" + fullPath
-                                + "\". Un autre programme le remplace sans cesse.");
-            }
-            try {
+    // The last file merged after an exchange, kept on disk until the merge
+    // is written: a failure puts it back, so that the file is again what
+    // the table's base says it is.
+    std::unique_ptr<ReplacementFile> merging;
+    try {
+        for (int round = 0;; ++round) {
+            ContentHasher written;
+            const auto write = [&](std::string_view piece) {
+                written.add(piece);
+                file->write(piece);
+            };
+            if (xml)
+                writeXmlPacket(packetView(), write);
+            else
+                write(writeBinaryPacket(packet()));
+            std::vector<std::string> replaced = file->commitExchanging();
+            bool merged = false;
+            // A file put in place by another writer (a sync tool) between
+            // the check above and the exchange: its rows are merged in while
+            // it is still on disk, and the result written again.
+            for (std::string& bytes : replaced) {
+                if (!ownFile || bytes.empty() || contentHash(bytes) == expected)
+                    continue;
+                if (round == 20)
+                    throw FileError("Impossible de cr\u00e9er le fichier \"" + fullPath
+                                    + "\". Un autre programme le remplace sans cesse.");
+                if (merging)
+                    merging->removeReplaced();
+                merging = std::move(file);
                 takeFileBytes(fullPath, std::move(bytes), true);
-            } catch (...) {
-                file->putBackReplaced();
-                throw;
+                merged = true;
+                break;
             }
-            merged = true;
-        }
-        if (merged) {
-            expected = written.value();
+            if (merged) {
+                expected = written.value();
+                file = std::make_unique<ReplacementFile>(fullPath);
+                continue;
+            }
             file->removeReplaced();
-            file = std::make_unique<ReplacementFile>(fullPath);
-            continue;
+            m_fileHash = written.value();
+            break;
         }
-        file->removeReplaced();
-        m_fileHash = written.value();
-        break;
+    } catch (...) {
+        if (file && !merging)
+            file->putBackReplaced();
+        if (merging)
+            merging->putBackReplaced();
+        throw;
     }
+    if (merging)
+        merging->removeReplaced();
     m_filePath = fullPath;
     // The written rows' base is the file they were merged with.
     const RowFingerprints base = std::move(m_fileRows);

@@ -454,6 +454,27 @@ TEST_P(SwappedIn, AFileArrivingDuringTheWriteIsMergedNotLost)
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "Data"), fs::directory_iterator()), 1);
 }
 
+// A file arriving then that cannot be read is put back in place: the save
+// fails as it does when the check finds such a file.
+TEST_P(SwappedIn, AnUnreadableFileArrivingDuringTheWriteIsPutBack)
+{
+    useExchangeRename(GetParam());
+    auto a = computer();
+    addLine(*a, "Sucre");
+    const std::string damaged = "<?xml version=\"1.0\"?><DATAPACKET";
+    int calls = 0;
+    setBeforeReplaceHook([&](const std::string& target) {
+        if (calls++ > 0)
+            return;
+        writeBytes(target + ".arriving", damaged);
+        fs::rename(target + ".arriving", target);
+    });
+    EXPECT_THROW(a->tcourses.SaveToFile(courses), DatabaseError);
+    EXPECT_EQ(readBytes(courses), damaged);
+    EXPECT_TRUE(a->tcourses.HasUnwrittenChanges());
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "Data"), fs::directory_iterator()), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rename, SwappedIn, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Exchange" : "MoveAside"; });
 
