@@ -11,7 +11,7 @@
 #include "QrCode.h"
 #include "Uprincipal.h"
 #include "Utelephone.h"
-#include "list_packet.h"
+#include "main_window_on_list.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,35 +24,9 @@
 
 using namespace filbrac::data;
 using namespace filbrac::ui;
-using filbrac::bench::listPacket;
+using filbrac::bench::MainWindowOnList;
 
 namespace {
-
-struct MainWindowOnList {
-    explicit MainWindowOnList(int rows)
-    {
-        setFormatSettings(FormatSettings::french());
-        setCollationLocale("fr_FR");
-        frmprincipal = new Tfrmprincipal;
-        frmprincipal->FormCreate();
-        dm = new Tdm("/nowhere/");
-        frmprincipal->bindDataStore(*dm);
-        dm->tcourses.openFromPacket(listPacket(rows));
-        dm->tproduits.openFromPacket(listPacket(rows));
-        frmprincipal->FormShow();
-        frmprincipal->show();
-        (void)frmprincipal->grab();
-        transfer = frmprincipal->findChild<ListTransfer*>();
-    }
-    ~MainWindowOnList()
-    {
-        delete frmprincipal;
-        frmprincipal = nullptr;
-        delete dm;
-        dm = nullptr;
-    }
-    ListTransfer* transfer = nullptr;
-};
 
 // The phone window's codes of a 140-line list, from the table.
 void BM_PhoneCodes(benchmark::State& state)
@@ -85,7 +59,8 @@ BENCHMARK(BM_PhoneCodesBareEncoding)->Unit(benchmark::kMillisecond);
 // products), total recomputed; the list emptied again untimed.
 void BM_Paste1000Lines(benchmark::State& state)
 {
-    MainWindowOnList w(1000);
+    MainWindowOnList w(1000, true);
+    auto* transfer = frmprincipal->findChild<ListTransfer*>();
     QString text;
     for (int i = 0; i < 1000; ++i)
         text += QStringLiteral("%1 produit %2\n").arg(1 + i % 5).arg(i);
@@ -94,7 +69,7 @@ void BM_Paste1000Lines(benchmark::State& state)
         dm->tcourses.EmptyDataSet();
         QApplication::clipboard()->setText(text);
         state.ResumeTiming();
-        w.transfer->pasteArticles();
+        transfer->pasteArticles();
         QApplication::processEvents();
     }
     state.SetLabel(std::to_string(dm->tcourses.RecordCount()) + " lines");

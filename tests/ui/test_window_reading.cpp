@@ -10,6 +10,7 @@
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "Utelephone.h"
 #include "WindowLayout.h"
 
 #include <QAbstractButton>
@@ -151,6 +152,7 @@ protected:
     {
         chooser.reset();
         progress.reset();
+        phone.reset();
         MainWindowTest::TearDown();
     }
 
@@ -173,6 +175,11 @@ protected:
                  chooser = std::make_unique<FolderChooser>(folder.path(), filbrac::shellops::SelectDirOpts{}, 0);
                  return shown(chooser.get());
              }},
+            {"phone window", [=, this] {
+                 phone = std::make_unique<filbrac::ui::Tfrmtelephone>(frmprincipal);
+                 phone->showList("Ma liste de courses\n3 \u00d7 Pommes \u2014 2,50 \u20ac\nMontant total : 7,50 \u20ac");
+                 return shown(phone.get());
+             }},
             {"print progress", [=, this] {
                  progress = std::make_unique<filbrac::report::ProgressWindow>(frmprincipal);
                  return shown(progress.get());
@@ -182,6 +189,7 @@ protected:
 
     std::unique_ptr<FolderChooser> chooser;
     std::unique_ptr<filbrac::report::ProgressWindow> progress;
+    std::unique_ptr<filbrac::ui::Tfrmtelephone> phone;
 };
 
 class WindowContrast : public WindowReading, public ::testing::WithParamInterface<bool> {
