@@ -57,7 +57,16 @@ bool isMenuKey(const QKeyEvent* key)
 ListTransfer::ListTransfer(Tfrmprincipal& window, filbrac::data::Tdm& store)
     : QObject(&window), m_window(window), m_dm(&store)
 {
-    m_menu = new QMenu(&window);
+    TDBGrid* grid = window.DBGrid1;
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+}
+
+QMenu* ListTransfer::menu()
+{
+    if (m_menu)
+        return m_menu;
+    m_menu = new QMenu(&m_window);
     m_menu->setAccessibleName(QStringLiteral("Menu de la liste de courses"));
     m_copy = m_menu->addAction(QStringLiteral("&Copier la liste"));
     m_phone = m_menu->addAction(QStringLiteral("Code &QR pour le t\u00e9l\u00e9phone\u2026"));
@@ -65,10 +74,25 @@ ListTransfer::ListTransfer(Tfrmprincipal& window, filbrac::data::Tdm& store)
     connect(m_copy, &QAction::triggered, this, [this] { guarded([this] { copyList(); }); });
     connect(m_phone, &QAction::triggered, this, [this] { guarded([this] { showPhoneCodes(); }); });
     connect(m_paste, &QAction::triggered, this, [this] { guarded([this] { pasteArticles(); }); });
+    return m_menu;
+}
 
-    TDBGrid* grid = window.DBGrid1;
-    grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
+QAction* ListTransfer::copyAction()
+{
+    menu();
+    return m_copy;
+}
+
+QAction* ListTransfer::phoneAction()
+{
+    menu();
+    return m_phone;
+}
+
+QAction* ListTransfer::pasteAction()
+{
+    menu();
+    return m_paste;
 }
 
 void ListTransfer::copyList()
@@ -117,6 +141,7 @@ void ListTransfer::pasteArticles()
 
 void ListTransfer::popUpMenu(const QPoint& globalPos)
 {
+    menu();
     guarded([this] {
         m_phone->setEnabled(false);
         m_phone->setEnabled(filbrac::data::shoppingListText(m_dm->tcourses).articles > 0);

@@ -34,10 +34,11 @@ public:
     // the list untouched.
     void pasteArticles();
 
-    QMenu* menu() const { return m_menu; }
-    QAction* copyAction() const { return m_copy; }
-    QAction* phoneAction() const { return m_phone; }
-    QAction* pasteAction() const { return m_paste; }
+    // The menu and its entries, built at their first use: start-up never waits for them.
+    QMenu* menu();
+    QAction* copyAction();
+    QAction* phoneAction();
+    QAction* pasteAction();
     // The phone window, once built (nullptr before its first use).
     Tfrmtelephone* phoneWindow() const { return m_phoneWindow; }
     void setStore(filbrac::data::Tdm& store) { m_dm = &store; }

@@ -94,8 +94,9 @@ std::vector<Text> textsOf(QWidget* window)
         const bool red = label->palette().color(QPalette::WindowText) == filbrac::widgets::redText;
         texts.push_back({label->text(), inWindow(label, label->rect()), red || large(label->font()) ? 3.0 : 4.5});
     }
+    // A disabled button's greyed caption is exempt, as WCAG exempts inactive controls.
     for (auto* button : window->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && !button->text().trimmed().isEmpty())
+        if (button->isVisible() && button->isEnabled() && !button->text().trimmed().isEmpty())
             texts.push_back({button->text(), inWindow(button, button->rect().adjusted(3, 3, -3, -3)), 4.5});
     }
     for (auto* edit : window->findChildren<QLineEdit*>()) {
