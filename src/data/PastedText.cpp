@@ -227,7 +227,12 @@ std::optional<double> quantityWord(std::u16string_view word, bool marked)
     }
     if (separators > 1 || number.front() == ',' || number.back() == ',')
         return std::nullopt;
-    return parseFieldNumber(number, ',');
+    // Past a million it is no quantity but part of a name (or a mistake whose
+    // line total no amount could hold).
+    const std::optional<double> quantity = parseFieldNumber(number, ',');
+    if (!quantity || *quantity >= maxPastedQuantity)
+        return std::nullopt;
+    return quantity;
 }
 
 std::vector<std::u16string_view> wordsOf(std::u16string_view line)
@@ -332,8 +337,11 @@ PastedLines readPastedText(std::string_view utf8, const ProductCatalogue& catalo
         start = end + 1;
         if (line.empty() || isOwnTitleOrTotal(line))
             continue;
-        const std::u16string_view article = withoutPrice(withoutBullet(line));
-        if (std::optional<PastedArticle> found = readArticle(article, catalogue))
+        const std::u16string_view article = withoutBullet(line);
+        std::optional<PastedArticle> found = readArticle(withoutPrice(article), catalogue);
+        if (!found)   // a name that itself ends like a price ("Lot — 2")
+            found = readArticle(article, catalogue);
+        if (found)
             result.articles.push_back(*found);
         else
             result.unmatched.push_back(toUtf8(line));

@@ -26,6 +26,8 @@ public:
 // The limits of a pasted text: past them it is refused, not read.
 inline constexpr std::size_t maxPastedBytes = 1024 * 1024;
 inline constexpr std::size_t maxPastedLines = 1000;
+// A number from this one up is not read as a quantity.
+inline constexpr double maxPastedQuantity = 1e6;
 
 // Every product of the products table, whatever category is current, found
 // by name without regard to case, accents or runs of blanks (the French

@@ -29,6 +29,7 @@ protected:
         addProduct("Fruits", "Pommes", 2.5);
         addProduct("Fruits", "Bananes", 1.99);
         addProduct("Fruits", "Eau", 0.5);
+        addProduct("Fruits", "Lot \u2014 2", 4);
     }
 
     void addLine(const std::string& product, std::optional<double> price, std::optional<double> quantity)
@@ -139,6 +140,9 @@ TEST_F(ListTransferTest, PastedFormsFindProductAndQuantity)
         {"2 7 up", "7 Up", "2"},
         {"3 \u00d7 Pommes \u2014 2,50 \u20ac", "Pommes", "3"},
         {"Pommes \u2014 9,99 \u20ac", "Pommes", ""},
+        {"Lot \u2014 2", "Lot \u2014 2", ""},
+        {"3 \u00d7 Lot \u2014 2 \u2014 4,00 \u20ac", "Lot \u2014 2", "3"},
+        {"999999 eau", "Eau", "999999"},
     };
     for (const PastedCase& c : cases) {
         const PastedLines read = paste(c.line);
@@ -154,9 +158,10 @@ TEST_F(ListTransferTest, PastedFormsFindProductAndQuantity)
 TEST_F(ListTransferTest, UnknownLinesAreNamedAndOwnTitleAndTotalSkipped)
 {
     const PastedLines read = paste("Ma liste de courses (2/3)\r\nlicorne\n\n  \n3 pommes\n"
-                                   "Pommes-poires\nMontant total : 23,29 \u20ac\n2 x\nMa liste de courses");
+                                   "Pommes-poires\nMontant total : 23,29 \u20ac\n2 x\nMa liste de courses\n"
+                                   "1000000 pommes");
     ASSERT_EQ(read.articles.size(), 1u);
-    EXPECT_EQ(read.unmatched, (std::vector<std::string>{"licorne", "Pommes-poires", "2 x"}));
+    EXPECT_EQ(read.unmatched, (std::vector<std::string>{"licorne", "Pommes-poires", "2 x", "1000000 pommes"}));
 }
 
 TEST_F(ListTransferTest, CopyClearPasteGivesTheSameLines)
