@@ -4,10 +4,10 @@
 // quantities, and the matched lines added to the list as "Ajouter" adds a
 // product.
 #include "DataPacket.h"
+#include "Errors.h"
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,9 +18,9 @@ namespace filbrac::data {
 class TClientDataSet;
 
 // A pasted text refused as a whole; its message says why. Nothing was added.
-class PasteRefused : public std::runtime_error {
+class PasteRefused : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // The limits of a pasted text: past them it is refused, not read.

@@ -117,20 +117,13 @@ void ListTransfer::showPhoneCodes()
 void ListTransfer::pasteArticles()
 {
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
-    if (!clipboard || !clipboard->hasText()) {
-        information(QStringLiteral("Le presse-papiers ne contient pas de texte : aucun article n'a \u00e9t\u00e9 ajout\u00e9."));
-        return;
-    }
+    if (!clipboard || !clipboard->hasText())
+        throw filbrac::data::PasteRefused(
+            "Le presse-papiers ne contient pas de texte : aucun article n'a \u00e9t\u00e9 ajout\u00e9.");
     const QByteArray text = clipboard->text().toUtf8();
     const filbrac::data::ProductCatalogue catalogue(m_dm->tproduits);
-    filbrac::data::PastedLines lines;
-    try {
-        lines = filbrac::data::readPastedText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                              catalogue);
-    } catch (const filbrac::data::PasteRefused& refused) {
-        information(QString::fromStdString(refused.what()));
-        return;
-    }
+    const filbrac::data::PastedLines lines = filbrac::data::readPastedText(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), catalogue);
     if (!lines.articles.empty()) {
         filbrac::data::appendPastedArticles(m_dm->tcourses, catalogue, lines.articles);
         m_window.Button7Click();

@@ -29,9 +29,9 @@ public:
     // The phone window, modal, with the list's codes.
     void showPhoneCodes();
     // Adds the clipboard's lines that name products, recomputes the total,
-    // and names in one box the lines that name none; refuses a text that is
-    // not one (an image), too long or holding control characters with a box,
-    // the list untouched.
+    // and names in one box the lines that name none. Raises PasteRefused,
+    // the list untouched, for a clipboard without text (an image) and for a
+    // text too long or holding control characters.
     void pasteArticles();
 
     // The menu and its entries, built at their first use: start-up never waits for them.

@@ -328,13 +328,13 @@ TEST_F(ListTransferWindowTest, BadClipboardsAreRefusedAndTheListKept)
         {[&] { return text(QStringLiteral("pommes\u0001\u0002\u0003")); }, QStringLiteral("caract\u00e8res de contr\u00f4le")},
     };
     for (const auto& [data, why] : cases) {
-        questions.clear();
+        errors.clear();
         QApplication::clipboard()->setMimeData(data());
         transfer->pasteAction()->trigger();
-        ASSERT_EQ(questions.size(), 1u) << why.toStdString();
-        EXPECT_TRUE(questions[0].contains(why)) << questions[0].toStdString();
+        ASSERT_EQ(errors.size(), 1u) << why.toStdString();
+        EXPECT_TRUE(errors[0].contains(why)) << errors[0].toStdString();
         EXPECT_EQ(listLines(), before) << why.toStdString();
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(questions.empty());
     }
 }
 
