@@ -8,7 +8,7 @@
 
 #include "DBGrid.h"
 #include "Uprincipal.h"
-#include "list_packet.h"
+#include "main_window_on_list.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -22,34 +22,9 @@
 
 using namespace filbrac::data;
 using namespace filbrac::ui;
-using filbrac::bench::listPacket;
+using filbrac::bench::MainWindowOnList;
 
 namespace {
-
-// The main window bound to a data store whose list holds `rows` lines, shown.
-struct MainWindowOnList {
-    explicit MainWindowOnList(int rows)
-    {
-        setFormatSettings(FormatSettings::french());
-        setCollationLocale("fr_FR");
-        frmprincipal = new Tfrmprincipal;
-        frmprincipal->FormCreate();
-        dm = new Tdm("/nowhere/");
-        frmprincipal->bindDataStore(*dm);
-        dm->tcourses.openFromPacket(listPacket(rows));
-        frmprincipal->FormShow();
-        frmprincipal->show();
-        (void)frmprincipal->grab();
-    }
-    ~MainWindowOnList()
-    {
-        delete frmprincipal;
-        frmprincipal = nullptr;
-        delete dm;
-        dm = nullptr;
-    }
-    filbrac::widgets::TDBGrid* list() const { return frmprincipal->DBGrid1; }
-};
 
 void BM_RecomputeTotal(benchmark::State& state)
 {

@@ -40,7 +40,7 @@ fi
 # Libraries as computed from the executables, then what the program loads
 # without linking it: the windowing plugins, the fonts its windows use and
 # libcups, opened at the first print.
-for dep in 'libqt6widgets6' 'libqt6svg6' 'libicu[0-9]+' 'libpugixml1v5' 'qt6-qpa-plugins' 'fonts-wine' \
+for dep in 'libqt6widgets6' 'libqt6svg6' 'libicu[0-9]+' 'libpugixml1v5' 'libqrencode4' 'qt6-qpa-plugins' 'fonts-wine' \
            'fonts-liberation2' 'fonts-dejavu-core' 'libcups2'; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || { echo "missing dependency: $dep (Depends: $depends)" >&2; status=1; }
 done

@@ -8,8 +8,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
   qt6-qpa-plugins
-  libpugixml-dev libicu-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libpugixml-dev libicu-dev libfontconfig-dev libqrencode-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev zbar-tools
   clang libclang-rt-dev
   xvfb xauth x11-utils imagemagick poppler-utils openbox
   dbus at-spi2-core python3-pyatspi

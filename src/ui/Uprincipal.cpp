@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "Udm.h"
 
+#include "ListTransfer.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Urestauration.h"
@@ -234,6 +235,7 @@ void Tfrmprincipal::bindDataStore(filbrac::data::Tdm& store)
     DBLookupComboBox1->setKeyField(QStringLiteral("Categories"));
     DBGrid2->setDataSource(&m_dm->dsproduits);
     DBGrid1->setDataSource(&m_dm->dscourses);
+    installListTransfer(*this, store);
 }
 
 void Tfrmprincipal::FormShow()

@@ -8,12 +8,14 @@
 #include "ProgressWindow.h"
 #include "ReportTexts.h"
 #include "SelectDirectory.h"
+#include "ListTransfer.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Ureport.h"
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "Utelephone.h"
 
 #include <QPrintDialog>
 #include <QPushButton>
@@ -136,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"backup", [] { click(frmprincipal->Button8); }, [] { return static_cast<QWidget*>(frmsauvegarde); }},
         WindowCase{"restore", [] { click(frmprincipal->Button9); }, [] { return static_cast<QWidget*>(frmrestauration); }},
         WindowCase{"about", [] { click(frmprincipal->BitBtn2); }, [] { return static_cast<QWidget*>(frmapropos); }},
+        WindowCase{"phone", [] { frmprincipal->findChild<ListTransfer*>()->phoneAction()->trigger(); },
+                   [] { return static_cast<QWidget*>(shownTopLevel<Tfrmtelephone>()); }},
         WindowCase{"folderChooser",
                    [] {
                        frmsauvegarde->show();

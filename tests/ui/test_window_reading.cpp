@@ -10,6 +10,7 @@
 #include "Urestauration.h"
 #include "Usaisiecategories.h"
 #include "Usaisieproduits.h"
+#include "Utelephone.h"
 #include "WindowLayout.h"
 
 #include <QAbstractButton>
@@ -93,8 +94,9 @@ std::vector<Text> textsOf(QWidget* window)
         const bool red = label->palette().color(QPalette::WindowText) == filbrac::widgets::redText;
         texts.push_back({label->text(), inWindow(label, label->rect()), red || large(label->font()) ? 3.0 : 4.5});
     }
+    // A disabled button's greyed caption is exempt, as WCAG exempts inactive controls.
     for (auto* button : window->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && !button->text().trimmed().isEmpty())
+        if (button->isVisible() && button->isEnabled() && !button->text().trimmed().isEmpty())
             texts.push_back({button->text(), inWindow(button, button->rect().adjusted(3, 3, -3, -3)), 4.5});
     }
     for (auto* edit : window->findChildren<QLineEdit*>()) {
@@ -151,6 +153,7 @@ protected:
     {
         chooser.reset();
         progress.reset();
+        phone.reset();
         MainWindowTest::TearDown();
     }
 
@@ -173,6 +176,11 @@ protected:
                  chooser = std::make_unique<FolderChooser>(folder.path(), filbrac::shellops::SelectDirOpts{}, 0);
                  return shown(chooser.get());
              }},
+            {"phone window", [=, this] {
+                 phone = std::make_unique<filbrac::ui::Tfrmtelephone>(frmprincipal);
+                 phone->showList("Ma liste de courses\n3 \u00d7 Pommes \u2014 2,50 \u20ac\nMontant total : 7,50 \u20ac");
+                 return shown(phone.get());
+             }},
             {"print progress", [=, this] {
                  progress = std::make_unique<filbrac::report::ProgressWindow>(frmprincipal);
                  return shown(progress.get());
@@ -182,6 +190,7 @@ protected:
 
     std::unique_ptr<FolderChooser> chooser;
     std::unique_ptr<filbrac::report::ProgressWindow> progress;
+    std::unique_ptr<filbrac::ui::Tfrmtelephone> phone;
 };
 
 class WindowContrast : public WindowReading, public ::testing::WithParamInterface<bool> {
