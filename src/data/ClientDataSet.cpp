@@ -12,6 +12,7 @@
 #include "TableView.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace filbrac::data {
 
@@ -163,6 +164,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
     }
     void doPost()
     {
+        std::optional<Row> before;
         if (state == DataSetState::dsInsert) {
             view.noteNewSlot(pending);
             const int slot = history.insert(pending);
@@ -170,6 +172,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         } else {
             const int old = view.currentSlot();
             if (!history.rowEquals(old, pending)) {
+                before = history.row(old);
                 view.noteNewSlot(pending);
                 view.replaceCurrent(history.modify(old, pending));
             }
@@ -179,6 +182,8 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         notifyEditing();
         notifyChanged();
         self.tellStoredChange();
+        if (before && self.OnRowModified)
+            self.OnRowModified(self, *before);
     }
 
     // --- content ---

@@ -107,9 +107,8 @@ void TField::setAsString(std::string_view utf8)
 
 void TField::setTypedText(std::string_view utf8)
 {
-    for (const char ch : utf8)
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
-            throw controlCharacterError(utf8);
+    if (findUnwritableControl(utf8) != std::string_view::npos)
+        throw controlCharacterError(utf8);
     setAsString(utf8);
 }
 
@@ -155,12 +154,8 @@ DatabaseError TField::numberError(std::string_view utf8) const
 DatabaseError TField::controlCharacterError(std::string_view utf8) const
 {
     // The character is named by its code, since it has no visible form.
-    unsigned code = 0;
-    for (const char ch : utf8)
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
-            code = static_cast<unsigned char>(ch);
-            break;
-        }
+    const std::size_t at = findUnwritableControl(utf8);
+    const unsigned code = at == std::string_view::npos ? 0 : static_cast<unsigned char>(utf8[at]);
     char name[8];
     std::snprintf(name, sizeof name, "U+%04X", code);
     return DatabaseError(std::string("Le texte contient le caract\u00e8re de contr\u00f4le ") + name

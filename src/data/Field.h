@@ -36,6 +36,12 @@ public:
 
     // The active row's value (pending row while editing).
     Value value() const;
+    // The value in one of the table's stored rows (null for a calculated field).
+    Value valueIn(const Row& row) const
+    {
+        const auto column = static_cast<std::size_t>(m_defIndex);
+        return m_defIndex < 0 || column >= row.size() ? Value{} : row[column];
+    }
     bool IsNull() const;
     // Assigns the value; the table must be in dsEdit or dsInsert (not-editing error).
     void setValue(Value v);

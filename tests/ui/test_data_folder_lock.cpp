@@ -152,6 +152,26 @@ TEST_F(LockTest, TheLockEndsWithItsHolder)
     EXPECT_EQ(DataFolderLock(path("A/Data")).state(), State::Held);
 }
 
+// Started before a restore lays Data: the first start makes the folder,
+// private, and a start after the restore meets that same lock.
+TEST_F(LockTest, AFolderMadeLaterMeetsTheSameLock)
+{
+    DataFolderLock first(path("C/Data"));
+    ASSERT_EQ(first.state(), State::Held);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path("C/Data")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The restore's copy makes the folder where it is missing, else merges into it.
+    ASSERT_TRUE(QDir().mkpath(path("C/Data")));
+    ASSERT_TRUE(QDir().mkpath(path("backup/Data")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FILBRAC_TEST_DATA "/Data/Categories.xml"), path("backup/Data/Categories.xml")));
+    ASSERT_TRUE(QFile::copy(path("backup/Data/Categories.xml"), path("C/Data/Categories.xml")));
+    EXPECT_EQ(DataFolderLock(path("C/Data")).state(), State::HeldElsewhere);
+    EXPECT_EQ(filbrac::data::FolderLock(QFile::encodeName(path("C/Data")).toStdString(), filbrac::data::FolderLock::Mode::Shared).state(),
+              filbrac::data::FolderLock::State::HeldElsewhere)
+        << "the tool meets it too";
+}
+
 // The data-file tool holds the folder and nobody answers on the socket: a
 // start must not end as if it had shown a window.
 TEST_F(LockTest, AHolderThatNeverAnswersIsNamedInsteadOfEndingSilently)
