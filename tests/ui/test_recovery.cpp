@@ -259,7 +259,7 @@ TEST_F(Recovery, AChangeTypedJustBeforeACancelledRestoreGetsItsCopy)
     ASSERT_EQ(questions.size(), 1u);   // the copy's refusal of an empty path
     ASSERT_TRUE(dm->tcourses.Active());
     EXPECT_TRUE(dm->tcourses.HasUnwrittenChanges());
-    QTRY_VERIFY_WITH_TIMEOUT(hasCopy("Courses.xml"), RecoveryKeeper::delayMs + 500);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hasCopy("Courses.xml"); }, RecoveryKeeper::delayMs + 500));
     const auto copy = copies().read("Courses.xml");
     ASSERT_TRUE(copy);
     filbrac::data::Tdm next((folder.path() + u'/').toStdString());
