@@ -12,7 +12,6 @@
 #include "TableView.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace filbrac::data {
 

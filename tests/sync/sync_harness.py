@@ -4,8 +4,10 @@ without discovery, relays or NAT traversal, sharing one folder "filbrac"),
 and the program driven on a synced folder (sync_peer)."""
 import json
 import os
+import shutil
 import socket
 import subprocess
+import sys
 import time
 import urllib.request
 
@@ -197,3 +199,25 @@ class Peer:
             if out.startswith("asked: "):
                 self.asked.append(out[7:].rstrip("\n"))
         return self.proc.wait(30)
+
+
+def clean_up(root, pair, peers):
+    """Ends the programs and both instances; the root stays when FILBRAC_KEEP_SYNC_ROOT is set."""
+    for p in peers:
+        p.proc.kill()
+    for s in pair:
+        if s:
+            s.stop()
+    if os.environ.get("FILBRAC_KEEP_SYNC_ROOT"):
+        print("kept", root)
+    else:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def run(main):
+    """Exits with main's status, or 1 after saying which check failed."""
+    try:
+        sys.exit(main())
+    except AssertionError as e:
+        print("FAIL:", e)
+        sys.exit(1)

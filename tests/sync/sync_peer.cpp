@@ -5,8 +5,13 @@
 //   add PRODUCT   appends a list line (quantity 1) and posts it, unwritten
 //   save          writes the list as "Enregistrer" does
 //   lines         "lines: A|B|..." in the list's order, then "unwritten: 0|1"
+//   hold          starts a save of the list whose temporary file is named
+//                 from the start (as where the file system cannot make
+//                 unnamed files) and keeps it there, half-written
+//   release       ends that save without committing it
 //   quit          ends the program as its close box does, answering "&Oui"
 // Every question box is answered "&Oui" and its text printed as "asked: ...".
+#include "FileBytes.h"
 #include "MessageBoxes.h"
 #include "Startup.h"
 #include "Udm.h"
@@ -17,6 +22,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -29,6 +35,8 @@ void answer(const std::string& text)
 {
     std::cout << text << std::endl;
 }
+
+std::unique_ptr<data::ReplacementFile> held;
 
 void run(const std::string& line)
 {
@@ -51,6 +59,13 @@ void run(const std::string& line)
         }
         answer("lines: " + shown);
         answer(std::string("unwritten: ") + (dm.tcourses.HasUnwrittenChanges() ? "1" : "0"));
+    } else if (line == "hold") {
+        data::useUnnamedTemporaryFiles(false);
+        held = std::make_unique<data::ReplacementFile>(data::expandedPath(dm.dataFilePath("Courses.xml")));
+        data::useUnnamedTemporaryFiles(true);
+        held->write("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET");
+    } else if (line == "release") {
+        held.reset();
     } else if (line == "quit") {
         ui::frmprincipal->close();
     } else {

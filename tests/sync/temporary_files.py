@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The program's temporary files never reach the other computer: 200 saves
-on one side while two real Syncthing instances sync the folder leave no
-stray file on either side, no item of a temporary file in either index, and
-no failed pull. Exits 77 (skipped) when Syncthing cannot start.
+"""The program's temporary files never reach the other computer: a save's
+temporary file held half-written while both sides scan, then 200 saves on
+one side while two real Syncthing instances sync the folder, leave no stray
+file on either side, no item of a temporary file in either index, and no
+failed pull. Exits 77 (skipped) when Syncthing cannot start.
 
 usage: temporary_files.py SYNC_PEER STARTER_DATA_FOLDER
 """
@@ -11,7 +12,7 @@ import shutil
 import sys
 import tempfile
 
-from sync_harness import SKIP, Peer, check, start_pair, wait_synced
+from sync_harness import SKIP, Peer, check, clean_up, run, start_pair, wait_synced
 
 SAVES = 200
 DATA_FILES = {"Categories.xml", "Produits.xml", "Courses.xml"}
@@ -42,6 +43,13 @@ def main():
         for s in (a, b):
             indexed_items(s)
         peer = Peer(exe, a.folder, "a", os.path.join(root, "a-xdg"))
+        # A save's temporary file held there, half-written, while both scan.
+        peer.command("hold")
+        held = set(os.listdir(a.folder)) - DATA_FILES - {".stfolder"}
+        check(len(held) == 1, f"no temporary file held: {sorted(held)}")
+        wait_synced(a, b)
+        check(not held & set(os.listdir(b.folder)), f"b received {sorted(held)}")
+        peer.command("release")
         for i in range(SAVES):
             peer.command(f"add Article {i}")
             peer.command("save")
@@ -67,17 +75,8 @@ def main():
         print(f"{SAVES} saves: no temporary file reached either side")
         return 0
     finally:
-        if peer:
-            peer.proc.kill()
-        for s in (a, b):
-            if s:
-                s.stop()
-        shutil.rmtree(root, ignore_errors=True)
+        clean_up(root, (a, b), [peer] if peer else [])
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as e:
-        print("FAIL:", e)
-        sys.exit(1)
+    run(main)

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from sync_harness import SKIP, Peer, check, start_pair, wait_synced
+from sync_harness import SKIP, Peer, check, clean_up, run, start_pair, wait_synced
 
 
 def main():
@@ -130,20 +130,8 @@ def main():
         print("two computers: every line kept on both sides")
         return 0
     finally:
-        for p in peers:
-            p.proc.kill()
-        for s in (a, b):
-            if s:
-                s.stop()
-        if os.environ.get("FILBRAC_KEEP_SYNC_ROOT"):
-            print("kept", root)
-        else:
-            shutil.rmtree(root, ignore_errors=True)
+        clean_up(root, (a, b), peers)
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as e:
-        print("FAIL:", e)
-        sys.exit(1)
+    run(main)
