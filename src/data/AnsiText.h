@@ -17,4 +17,19 @@ char16_t ansiCharToUtf16(unsigned char byte);
 // True when the bytes form valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
+// A character that no XML data file can hold: below U+0020, other than tab,
+// line feed and carriage return.
+constexpr bool isUnwritableControl(char ch)
+{
+    return static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r';
+}
+// The first such character of `text`, std::string_view::npos when none.
+inline std::size_t findUnwritableControl(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (isUnwritableControl(text[i]))
+            return i;
+    return std::string_view::npos;
+}
+
 } // namespace filbrac::data

@@ -163,6 +163,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
     }
     void doPost()
     {
+        std::optional<Row> before;
         if (state == DataSetState::dsInsert) {
             view.noteNewSlot(pending);
             const int slot = history.insert(pending);
@@ -170,6 +171,7 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         } else {
             const int old = view.currentSlot();
             if (!history.rowEquals(old, pending)) {
+                before = history.row(old);
                 view.noteNewSlot(pending);
                 view.replaceCurrent(history.modify(old, pending));
             }
@@ -179,6 +181,8 @@ struct TClientDataSet::Impl final : MasterLink::Detail {
         notifyEditing();
         notifyChanged();
         self.tellStoredChange();
+        if (before && self.OnRowModified)
+            self.OnRowModified(self, *before);
     }
 
     // --- content ---

@@ -161,6 +161,9 @@ public:
     // row, a deletion, the rows emptied) and after a load or a save has made
     // the content match its file again: a recovery copy follows the table.
     std::function<void(TClientDataSet&)> OnStoredChange;
+    // Called after a post has changed a row already stored (an edit, not an
+    // insert), with that row's values before the change (TField::valueIn).
+    std::function<void(TClientDataSet&, const Row& before)> OnRowModified;
     // Opens on a recovered packet whose rows no write has reached: they stay
     // marked unwritten, for a save or the quit question to write. On error
     // the table keeps what it held and the error is raised.

@@ -50,7 +50,7 @@ std::string rowKey(const Row& row)
 std::optional<std::string> valueFault(const TField& field, const Value& v)
 {
     if (const std::string* s = std::get_if<std::string>(&v)) {
-        if (findControlCharacter(*s) != std::string::npos)
+        if (findUnwritableControl(*s) != std::string::npos)
             return field.controlCharacterError(*s).what();
         if (field.Size() > 0 && s->size() > static_cast<std::size_t>(field.Size()))
             return "texte de " + std::to_string(s->size()) + " caract\u00e8res, plus long que les "

@@ -3,7 +3,7 @@
 // sync tool's conflict copy) are input, as a user's typing is: each value
 // that the table does not hold already must be one that typing could have
 // stored in its field. A text stays within the field's size and holds no
-// control character (findControlCharacter); a number is finite, and a price
+// control character (findUnwritableControl); a number is finite, and a price
 // has an amount (TField::AsCurrency). What the table already holds (its
 // file's, every slot) is not judged and stays byte for byte as it loads: a
 // row it holds as it stands, and a text it holds in that field (a name an

@@ -168,7 +168,7 @@ std::string tableToCsv(TClientDataSet& table)
             } else if (std::holds_alternative<std::string>(v)) {
                 cells.emplace_back(withFormulaGuard(field->AsString()));
                 // What readCsv refuses is not written, so that every export reads back.
-                if (const std::size_t at = findControlCharacter(*cells.back()); at != std::string::npos) {
+                if (const std::size_t at = findUnwritableControl(*cells.back()); at != std::string::npos) {
                     char code[8];
                     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>((*cells.back())[at]));
                     throw CsvError(line + lineBreaks(cells.back()->substr(0, at)), static_cast<int>(cells.size()),

@@ -15,7 +15,7 @@ class TClientDataSet;
 // back to the same double, never with an exponent; an empty text is written
 // as "" so that it does not read back as null; a text a spreadsheet would
 // run as a formula goes behind an apostrophe (withFormulaGuard). A text
-// holding a control character (findControlCharacter), which readCsv would
+// holding a control character (findUnwritableControl), which readCsv would
 // refuse, raises CsvError with the line and column it would have had.
 // Moves the table's cursor; the table must be open (closed-table error).
 std::string tableToCsv(TClientDataSet& table);

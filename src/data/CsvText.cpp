@@ -113,9 +113,9 @@ private:
     {
         if (ch == '\0')
             throw CsvError(m_line, column, "caract\u00e8re nul dans le texte");
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') {
+        if (isUnwritableControl(ch)) {
             char code[8];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(static_cast<unsigned char>(ch)));
             throw CsvError(m_line, column, std::string("caract\u00e8re de contr\u00f4le ") + code + " dans le texte");
         }
     }

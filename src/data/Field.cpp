@@ -38,16 +38,6 @@ const char* tableTypeName(FieldKind kind)
     return "Unknown";
 }
 
-std::size_t findControlCharacter(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 FieldFamily familyOf(FieldKind kind)
 {
     return kind == FieldKind::String ? FieldFamily::Text : FieldFamily::Number;
@@ -117,7 +107,7 @@ void TField::setAsString(std::string_view utf8)
 
 void TField::setTypedText(std::string_view utf8)
 {
-    if (findControlCharacter(utf8) != std::string_view::npos)
+    if (findUnwritableControl(utf8) != std::string_view::npos)
         throw controlCharacterError(utf8);
     setAsString(utf8);
 }
@@ -164,8 +154,8 @@ DatabaseError TField::numberError(std::string_view utf8) const
 DatabaseError TField::controlCharacterError(std::string_view utf8) const
 {
     // The character is named by its code, since it has no visible form.
-    const std::size_t at = findControlCharacter(utf8);
-    const unsigned code = at == std::string_view::npos ? 0u : static_cast<unsigned char>(utf8[at]);
+    const std::size_t at = findUnwritableControl(utf8);
+    const unsigned code = at == std::string_view::npos ? 0 : static_cast<unsigned char>(utf8[at]);
     char name[8];
     std::snprintf(name, sizeof name, "U+%04X", code);
     return DatabaseError(std::string("Le texte contient le caract\u00e8re de contr\u00f4le ") + name

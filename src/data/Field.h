@@ -17,10 +17,6 @@ const char* tableTypeName(FieldKind kind);
 // The family of packet fields that a field of this kind can read.
 FieldFamily familyOf(FieldKind kind);
 enum class Alignment { Left, Right, Center };
-// Where the text (UTF-8 or ANSI) holds a character below U+0020 other than
-// tab, line feed and carriage return, which an XML data file cannot hold;
-// npos when it holds none. Typed text and copied rows are refused for it.
-std::size_t findControlCharacter(std::string_view text);
 
 class TField {
 public:
@@ -40,6 +36,12 @@ public:
 
     // The active row's value (pending row while editing).
     Value value() const;
+    // The value in one of the table's stored rows (null for a calculated field).
+    Value valueIn(const Row& row) const
+    {
+        const auto column = static_cast<std::size_t>(m_defIndex);
+        return m_defIndex < 0 || column >= row.size() ? Value{} : row[column];
+    }
     bool IsNull() const;
     // Assigns the value; the table must be in dsEdit or dsInsert (not-editing error).
     void setValue(Value v);

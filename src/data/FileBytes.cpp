@@ -4,20 +4,23 @@
 //
 // The temporary file is unnamed while it is written (O_TMPFILE) and gets a
 // name only once whole, just before the rename, so that a killed write leaves
-// nothing and a sync tool never sees a half-written file. Where the file
-// system cannot make unnamed files, it is named from the start. Its name,
-// ".Produits.xml.filbrac-BOOT-PID-START-N.tmp", tells the program's temporary
-// files from any other and names the writer: the system it runs on (BOOT,
-// from the kernel's boot id), its process id and the time that process
-// started, so that a later process given the same id is not taken for it. A
-// write into a folder first removes the temporary files left there by
-// writers that no longer run. A data folder may be shared with another
+// nothing. Where the file system cannot make unnamed files, it is named from
+// the start. Its name, "~syncthing~Produits.xml.filbrac-BOOT-PID-START-N.tmp",
+// is one that the sync tools a data folder may live in never carry (Syncthing
+// takes the prefix for its own temporary files whatever its system, Nextcloud
+// and Dropbox skip "~*.tmp"), so another computer never sees it, and it names
+// the writer: the system it runs on (BOOT, from the kernel's boot id), its
+// process id and the time that process started, so that a later process
+// given the same id is not taken for it. A write into a folder first removes
+// the temporary files left there by writers that no longer run, under this
+// name or the earlier ones. A data folder may be shared with another
 // computer, whose processes cannot be looked up here: their files are taken
 // as abandoned only once a day old, longer than any write takes.
 #include "FileBytes.h"
 
 #include "Errors.h"
 #include "LargeMemory.h"
+#include "PosixFiles.h"
 #include "SystemErrorText.h"
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -117,25 +121,12 @@ std::string readWholeFile(const std::string& path)
     return bytes;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 bool hasNoWriteBits(const struct stat& st)
 {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+constexpr std::string_view kTempStart = "~syncthing~";
 constexpr std::string_view kTempMark = ".filbrac-";
 constexpr std::string_view kTempEnd = ".tmp";
 
@@ -170,11 +161,14 @@ std::optional<unsigned long long> processStartTime(long pid)
     return std::nullopt;
 }
 
-// Read once per process: a forked child is a writer of its own.
+// Read once per process: a forked child is a writer of its own. The
+// recovery copies are written from a thread of their own, beside the saves.
 unsigned long long ownStartTime()
 {
+    static std::mutex guard;
     static pid_t readFor = 0;
     static unsigned long long start = 0;
+    const std::lock_guard lock(guard);
     if (readFor != ::getpid()) {
         readFor = ::getpid();
         start = processStartTime(readFor).value_or(0);
@@ -211,7 +205,9 @@ bool skip(std::string_view& text, char ch)
 // otherwise: its file is never removed under it.
 bool isAbandonedTemporaryFile(std::string_view name, const struct stat& st)
 {
-    if (name.size() < 2 || name.front() != '.')
+    // Earlier versions named them like this one, with a leading "." instead of the prefix.
+    const bool hidden = name.size() >= 2 && name.front() == '.';
+    if (!hidden && !name.starts_with(kTempStart))
         return false;
     unsigned long long pid = 0;
     unsigned long long start = 0;
@@ -239,8 +235,10 @@ bool isAbandonedTemporaryFile(std::string_view name, const struct stat& st)
         const std::optional<unsigned long long> running = processStartTime(static_cast<long>(pid));
         return running && *running != start;
     }
-    // Earlier versions named it ".Produits.xml.tmp-PID-N", without the start
-    // time: removed only when no process has that id.
+    // Earlier still, ".Produits.xml.tmp-PID-N", without the start time:
+    // removed only when no process has that id.
+    if (!hidden)
+        return false;
     constexpr std::string_view kOldMark = ".tmp-";
     const std::size_t mark = name.rfind(kOldMark);
     if (mark == std::string_view::npos || mark == 0)
@@ -249,12 +247,6 @@ bool isAbandonedTemporaryFile(std::string_view name, const struct stat& st)
     if (!readNumber(rest, pid) || !skip(rest, '-') || !readNumber(rest, attempt) || !rest.empty())
         return false;
     return !processRuns(pid);
-}
-
-std::string temporaryName(const std::string& base, int attempt)
-{
-    return "." + base + std::string(kTempMark) + bootTag() + "-" + std::to_string(::getpid()) + "-" + std::to_string(ownStartTime())
-           + "-" + std::to_string(attempt) + std::string(kTempEnd);
 }
 
 // Whether the file system refused an unnamed file as a kind of file it
@@ -283,6 +275,12 @@ const std::string& bootTag()
     return tag;
 }
 
+std::string temporaryFileName(const std::string& base, int attempt)
+{
+    return std::string(kTempStart) + base + std::string(kTempMark) + bootTag() + "-" + std::to_string(::getpid()) + "-"
+           + std::to_string(ownStartTime()) + "-" + std::to_string(attempt) + std::string(kTempEnd);
+}
+
 void removeAbandonedTemporaryFiles(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -290,7 +288,7 @@ void removeAbandonedTemporaryFiles(const std::string& folder)
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
+        if (entry->d_name[0] != '.' && entry->d_name[0] != kTempStart.front())
             continue;
         struct stat st{};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
@@ -354,7 +352,7 @@ ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target
             throwCreateError(m_target, errno);
     }
     for (int attempt = 0; m_fd < 0; ++attempt) {
-        m_temp = folder + "/" + temporaryName(m_base, attempt);
+        m_temp = folder + "/" + temporaryFileName(m_base, attempt);
         m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && (errno != EEXIST || attempt > 100))
             throwCreateError(m_target, errno);
@@ -494,7 +492,7 @@ void ReplacementFile::nameUnnamedFile()
 {
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
     for (int attempt = 0;; ++attempt) {
-        const std::string temp = m_folder + "/" + temporaryName(m_base, attempt);
+        const std::string temp = m_folder + "/" + temporaryFileName(m_base, attempt);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             m_temp = temp;
             return;

@@ -28,6 +28,10 @@ void removeAbandonedTemporaryFiles(const std::string& folder);
 // What the temporary files of this system's writers carry after
 // ".filbrac-": eight hex digits of the boot's id.
 const std::string& bootTag();
+// The name of this process's temporary file for a file named `base`, the
+// `attempt`-th tried: "~syncthing~BASE.filbrac-BOOT-PID-START-N.tmp", a name
+// that the sync tools skip and that removeAbandonedTemporaryFiles knows.
+std::string temporaryFileName(const std::string& base, int attempt);
 
 // Whether a write first makes its temporary file unnamed (the default) or
 // names it from the start, as where the file system cannot make unnamed

@@ -25,7 +25,8 @@ public:
     };
 
     // Tries once, without waiting, to lock `folder`, or the nearest folder
-    // above it that exists when it does not exist yet.
+    // above it that exists when it does not exist yet (the program makes its
+    // data folder first; a tool has nothing to write in a missing one).
     FolderLock(const std::string& folder, Mode mode);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

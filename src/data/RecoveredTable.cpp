@@ -3,6 +3,7 @@
 // a recovery copy keeps.
 #include "ClientDataSet.h"
 
+#include "AnsiText.h"
 #include "ChangeHistory.h"
 #include "Errors.h"
 
@@ -108,7 +109,7 @@ std::optional<DataPacket> TClientDataSet::unwrittenPacket()
             row[static_cast<std::size_t>(field->m_defIndex)] = field->value();
     for (const TypedText& text : typed) {
         if (&text.field->DataSet() != this || text.field->m_calculated || text.field->m_defIndex < 0
-            || findControlCharacter(text.utf8) != std::string::npos)
+            || findUnwritableControl(text.utf8) != std::string::npos)
             continue;
         try {
             row[static_cast<std::size_t>(text.field->m_defIndex)] = text.field->valueFromText(text.utf8);

@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "PacketFormat.h"
 #include "PacketIO.h"
+#include "PosixFiles.h"
 #include "SystemErrorText.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 #include <string_view>
 #include <utility>
 
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,14 +98,6 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return out;
 }
 
-std::string canonicalFolder(const std::string& folder)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(folder.c_str(), resolved))
-        return resolved;
-    return expandedPath(folder);
-}
-
 [[noreturn]] void throwDamaged(const std::string& path, const std::string& reason)
 {
     throw DatabaseError("La copie de r\u00e9cup\u00e9ration \"" + path + "\" est endommag\u00e9e : " + reason);
@@ -128,19 +119,11 @@ std::optional<std::string_view> attributeOf(std::string_view trailer, std::strin
 
 } // namespace
 
-void makePrivateFolders(const std::string& folder)
+// Private: the copies hold the user's lists.
+void makeStateFolder(const std::string& folder)
 {
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) == 0)
-        return;
-    const std::size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        makePrivateFolders(folder.substr(0, slash));
-    // Private: the copies hold the user's lists.
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        throw FileError("Impossible de cr\u00e9er le dossier \"" + folder + "\". " + systemErrorText(error));
-    }
+    if (const std::optional<FolderFailure> failed = makePrivateFolders(folder))
+        throw FileError("Impossible de cr\u00e9er le dossier \"" + failed->path + "\". " + systemErrorText(failed->error));
 }
 
 std::string recoveryFolder()
@@ -195,7 +178,7 @@ std::string RecoveryCopies::withOrigin(std::string bytes, const TClientDataSet& 
 
 void RecoveryCopies::writeBytes(const std::string& dataFileName, std::string_view bytes) const
 {
-    makePrivateFolders(m_stateFolder);
+    makeStateFolder(m_stateFolder);
     ReplacementFile file(pathFor(dataFileName));
     file.write(bytes);
     file.commit();

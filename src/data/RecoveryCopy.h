@@ -24,7 +24,7 @@ class TClientDataSet;
 std::string recoveryFolder();
 // Makes the folder and those above it that are missing, private to the user
 // (the state folder holds the user's lists); raises FileError when one cannot be made.
-void makePrivateFolders(const std::string& folder);
+void makeStateFolder(const std::string& folder);
 
 // Renames a damaged copy (a recovery copy, a sync tool's conflict copy)
 // beside itself, as `<path>.endommagee-<now>` and a number when that is

@@ -106,11 +106,9 @@ public:
         std::string pattern = (parent / ("." + folder.filename().string() + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throwCreateError(namedPath, errno);
+        // Private, as mkdtemp makes it, and so the Data folder it becomes:
+        // whoever can open the folder can hold its lock.
         m_path = pattern;
-        // Made private by mkdtemp; the Data folder gets the usual folder mode.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(pattern.c_str(), 0777 & ~mask);
     }
     ~StagingFolder()
     {

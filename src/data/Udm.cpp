@@ -1,6 +1,7 @@
 #include "Udm.h"
 
 #include "FileBytes.h"
+#include "OrderKeys.h"
 #include "PacketIO.h"
 
 #include <utility>
@@ -27,6 +28,9 @@ Tdm::Tdm(std::string programFolder) : m_programFolder(std::move(programFolder))
     tproduits.setIndexFieldNames("Categories");
     tproduits.setMasterSource(&dscategories, "Categories");
     tcourses.OnCalcFields = [this](TClientDataSet& dataSet) { tcoursesCalcFields(dataSet); };
+    tcategories.OnRowModified = [this](TClientDataSet&, const Row& before) {
+        carryRenamedCategory(tcategoriesCategories->valueIn(before), tcategoriesCategories->value());
+    };
 
     // Open and empty, from the packets the program carries.
     for (TClientDataSet* table : {&tcategories, &tcourses, &tproduits}) {
@@ -47,6 +51,35 @@ void Tdm::tcoursesCalcFields(TClientDataSet& DataSet)
 {
     (void)DataSet;
     tcoursesPrix_Total->setAsFloat(tcoursesPrix->AsFloat() * tcoursesQte->AsFloat());
+}
+
+void Tdm::carryRenamedCategory(const Value& from, const Value& to)
+{
+    // Names match as the products follow their category: by order key.
+    const std::string oldKey = OrderKeys::keyOf(from);
+    if (oldKey == OrderKeys::keyOf(to) || !tproduits.Active())
+        return;
+    for (int row = 0; row < tcategories.displayRowCount(); ++row)
+        if (!tcategories.isPendingRow(row) && OrderKeys::keyOf(tcategories.valueAt(row, *tcategoriesCategories)) == oldKey)
+            return;
+    // The products follow the current category: for the time of the rename
+    // they follow none, so that every product can be reached.
+    tproduits.setMasterSource(nullptr, {});
+    try {
+        for (int row = 0; row < tproduits.displayRowCount(); ++row) {
+            if (OrderKeys::keyOf(tproduits.valueAt(row, *tproduitsCategories)) != oldKey)
+                continue;
+            tproduits.setRecNo(row);
+            tproduits.Edit();
+            tproduitsCategories->setValue(to);
+            tproduits.Post();
+            row = -1;   // the product moved in the category order
+        }
+    } catch (...) {
+        tproduits.setMasterSource(&dscategories, "Categories");
+        throw;
+    }
+    tproduits.setMasterSource(&dscategories, "Categories");
 }
 
 void Tdm::DataModuleCreate(const LoadErrorReporter& report)

@@ -39,6 +39,11 @@ public:
     // Pending changes and rows no save has written are dropped.
     void ReloadDataFiles(const LoadErrorReporter& report);
     void tcoursesCalcFields(TClientDataSet& DataSet);
+    // A category renamed by a post takes its products along: every product
+    // of the old name gets the new one, as posted, unwritten changes of the
+    // products table, so that they stay shown under their category. Nothing
+    // moves while another category still has the old name.
+    void carryRenamedCategory(const Value& from, const Value& to);
 
     // The folder the store was built with (the executable's, ending with a separator).
     std::string programFolder() const { return m_programFolder; }

@@ -108,7 +108,7 @@ void WriteJournal::record(const std::string& dataFileName, std::uint64_t written
         }
         text += '\n';
     }
-    makePrivateFolders(m_path.substr(0, m_path.find_last_of('/')));
+    makeStateFolder(m_path.substr(0, m_path.find_last_of('/')));
     replaceFileBytes(m_path, text);
 }
 

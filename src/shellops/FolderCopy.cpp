@@ -1,7 +1,9 @@
 #include "FolderCopy.h"
 
 #include "CopyProgress.h"
+#include "FileBytes.h"
 #include "MessageBoxes.h"
+#include "PosixFiles.h"
 #include "SystemErrorText.h"
 #include "Trash.h"
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -153,24 +156,53 @@ struct Written {
 };
 
 // The files written so far; those not yet in place are removed when the copy
-// ends early, so nothing half-written stays behind.
+// ends early, or the program in the middle of it, so nothing half-written
+// stays behind.
 class PendingFiles {
 public:
-    PendingFiles() = default;
+    PendingFiles() { running().push_back(this); }
     PendingFiles(const PendingFiles&) = delete;
     PendingFiles& operator=(const PendingFiles&) = delete;
     ~PendingFiles()
     {
-        for (const Written& file : m_files)
-            if (!file.temporary.isEmpty())
-                ::unlink(file.temporary.constData());
+        removeAll();
+        std::erase(running(), this);
     }
     Written& add(Written file) { return m_files.emplace_back(std::move(file)); }
     std::vector<Written>& files() { return m_files; }
+    void removeAll()
+    {
+        for (Written& file : m_files)
+            if (!file.temporary.isEmpty()) {
+                ::unlink(file.temporary.constData());
+                file.temporary.clear();
+            }
+    }
+    // The copies going on, the innermost last (a copy's progress window serves the event loop).
+    static std::vector<PendingFiles*>& running()
+    {
+        static std::vector<PendingFiles*> copies;
+        return copies;
+    }
 
 private:
     std::vector<Written> m_files;
 };
+
+// A temporary name beside the target, made exclusively: one the sync tools
+// skip and that a later write into the folder removes once this process is
+// gone (FileBytes.h).
+int createTemporary(const QFileInfo& target, QByteArray& temporary)
+{
+    const std::string folder = QFile::encodeName(target.path()).toStdString();
+    const std::string base = QFile::encodeName(target.fileName()).toStdString();
+    for (int attempt = 0;; ++attempt) {
+        temporary = QByteArray::fromStdString(folder + "/" + filbrac::data::temporaryFileName(base, attempt));
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST || attempt > 100)
+            return fd;
+    }
+}
 
 // Writes the whole of the step's source to a temporary file beside its target.
 std::optional<Failure> writeTemporary(const Step& step, CopyProgress& progress, PendingFiles& pending)
@@ -183,9 +215,8 @@ std::optional<Failure> writeTemporary(const Step& step, CopyProgress& progress, 
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
         return Failure{step.source, errno};
 
-    const QFileInfo targetInfo(step.target);
-    QByteArray temporary = QFile::encodeName(targetInfo.path() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
-    FileDescriptor out(::mkstemp(temporary.data()));
+    QByteArray temporary;
+    FileDescriptor out(createTemporary(QFileInfo(step.target), temporary));
     if (out.get() < 0)
         return Failure{step.target, errno};
     pending.add({temporary, step.target});
@@ -199,14 +230,8 @@ std::optional<Failure> writeTemporary(const Step& step, CopyProgress& progress, 
             return Failure{step.source, errno};
         if (got == 0)
             break;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out.get(), buffer.data() + written, std::size_t(got - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return Failure{step.target, errno};
-            written += put;
-        }
+        if (!filbrac::data::writeAll(out.get(), std::string_view(buffer.data(), std::size_t(got))))
+            return Failure{step.target, errno};
         if (!progress.advance(got, step.source))
             return Failure{step.source, 0, true};
     }
@@ -349,6 +374,12 @@ int reportReplaceFailure(const Failure& failure, const Written& failed, const st
 }
 
 } // namespace
+
+void removeUnfinishedCopies()
+{
+    for (PendingFiles* copy : PendingFiles::running())
+        copy->removeAll();
+}
 
 void setBeforeEachReplace(std::function<void(const QString& target)> hook)
 {

@@ -35,6 +35,11 @@ enum CopyResult : int {
 // CopyResult.
 int CopiaTodo(const QString& Origen, const QString& Destino);
 
+// Removes the temporary files of the copies going on, before the program
+// ends in the middle of one (a termination signal read in the event loop
+// that a copy's progress window serves).
+void removeUnfinishedCopies();
+
 // Tests: runs before each file is renamed into place, its old one already in the trash.
 void setBeforeEachReplace(std::function<void(const QString& target)> hook);
 

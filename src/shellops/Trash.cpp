@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "PosixFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -73,28 +75,13 @@ bool deviceOf(QByteArray path, dev_t& device)
     return true;
 }
 
-// Makes `path` and the folders missing above it, private to the user.
-std::optional<TrashRefusal> makeFolders(const QByteArray& path)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(refusal(path, ENOTDIR));
-    if (errno != ENOENT || path == "/")
-        return refusal(path, errno);
-    if (std::optional<TrashRefusal> above = makeFolders(parentOf(path)))
-        return above;
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return refusal(path, errno);
-    return std::nullopt;
-}
-
 // The trash's two folders, made when missing and open for writing.
 std::optional<TrashRefusal> prepare(const QByteArray& root)
 {
     for (const char* part : {"files", "info"}) {
         const QByteArray folder = join(root, part);
-        if (std::optional<TrashRefusal> failed = makeFolders(folder))
-            return failed;
+        if (const auto failed = filbrac::data::makePrivateFolders(folder.toStdString()))
+            return refusal(QByteArray::fromStdString(failed->path), failed->error);
         struct stat st {};
         if (::stat(folder.constData(), &st) != 0)
             return refusal(folder, errno);
@@ -164,19 +151,6 @@ QByteArray trashName(const QByteArray& name, int n)
     return candidate.size() > longest ? candidate.right(longest) : candidate;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 // Moves `from` to `to` unless something is there already (EEXIST).
 int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
 {
@@ -191,7 +165,9 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
-// Puts a copy of the regular file `from` at `to`, made exclusively; returns an errno.
+// Puts a copy of the regular file `from` at `to`, made exclusively and on
+// disk before it returns, since the caller then renames a new file over
+// `from`; returns an errno.
 int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -213,17 +189,26 @@ int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode)
             error = got < 0 ? errno : 0;
             break;
         }
-        if (!writeAll(out, std::string_view(buffer.data(), std::size_t(got)))) {
+        if (!filbrac::data::writeAll(out, std::string_view(buffer.data(), std::size_t(got)))) {
             error = errno;
             break;
         }
     }
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
     if (::close(out) != 0 && error == 0)
         error = errno;
     ::close(in);
-    if (error != 0)
+    if (error != 0) {
         ::unlink(to.constData());
-    return error;
+        return error;
+    }
+    const int folder = ::open(parentOf(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);   // its name as well; best effort
+        ::close(folder);
+    }
+    return 0;
 }
 
 // Puts a second name for `from` at `to` (EEXIST when taken), leaving `from`
@@ -276,7 +261,7 @@ std::optional<TrashRefusal> putIn(const TrashFolder& trash, const QByteArray& or
             continue;
         if (fd < 0)
             return refusal(infoFolder, errno);
-        const bool written = writeAll(fd, std::string_view(entry.constData(), std::size_t(entry.size())));
+        const bool written = filbrac::data::writeAll(fd, std::string_view(entry.constData(), std::size_t(entry.size())));
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;

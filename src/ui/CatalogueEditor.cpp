@@ -28,6 +28,19 @@ void CatalogueEditor::setWrittenTable(filbrac::data::Tdm& store, filbrac::data::
     m_fileName = std::move(fileName);
 }
 
+void CatalogueEditor::setCarriedTable(filbrac::data::TClientDataSet& table, std::string fileName)
+{
+    m_carried = &table;
+    m_carriedFileName = std::move(fileName);
+}
+
+void CatalogueEditor::writeTables()
+{
+    m_table->SaveToFile(m_store->dataFilePath(m_fileName));
+    if (m_carried && m_carried->HasUnwrittenChanges())
+        m_carried->SaveToFile(m_store->dataFilePath(m_carriedFileName));
+}
+
 bool CatalogueEditor::writtenOrLeft(AfterFailedWrite afterFailure)
 {
     // Ended before the write rather than by it, so that a window left
@@ -37,7 +50,7 @@ bool CatalogueEditor::writtenOrLeft(AfterFailedWrite afterFailure)
     if (m_table->Active())
         m_table->CheckBrowseMode();
     try {
-        m_table->SaveToFile(m_store->dataFilePath(m_fileName));
+        writeTables();
         return true;
     } catch (...) {
         showError(std::current_exception());

@@ -30,6 +30,11 @@ protected:
     // Named when the store is bound: the table the window writes when it is
     // left, and that table's data file.
     void setWrittenTable(filbrac::data::Tdm& store, filbrac::data::TClientDataSet& table, std::string fileName);
+    // A table that the window's write carries along, after its own, when it
+    // holds unwritten changes: the products, whose category a rename changed.
+    void setCarriedTable(filbrac::data::TClientDataSet& table, std::string fileName);
+    // Writes the window's table to its data file, then the carried one.
+    void writeTables();
 
     // The window's own way out: ends the table's pending change as a save
     // does (a field refusing its text raises its error, and the window stays
@@ -52,6 +57,8 @@ private:
     filbrac::data::Tdm* m_store = nullptr;
     filbrac::data::TClientDataSet* m_table = nullptr;
     std::string m_fileName;
+    filbrac::data::TClientDataSet* m_carried = nullptr;
+    std::string m_carriedFileName;
     bool m_leaving = false;
 };
 

@@ -1,13 +1,13 @@
 #include "DataFolderLock.h"
 
 #include "FolderLock.h"
+#include "PosixFiles.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
@@ -30,23 +30,6 @@ using filbrac::data::FolderLock;
 // How long a later copy waits for a holder that is starting or ending.
 constexpr int answerWaitMs = 5000;
 constexpr int retryPauseMs = 50;
-
-// The folder with symbolic links resolved; the part that does not exist yet
-// is kept as written below its nearest existing parent.
-QString canonicalFolder(const QString& folder)
-{
-    QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    QString rest;
-    for (;;) {
-        if (const QString canonical = QFileInfo(path).canonicalFilePath(); !canonical.isEmpty())
-            return QDir::cleanPath(canonical + rest);
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash <= 0)
-            return QDir::cleanPath(path + rest);
-        rest = path.mid(slash) + rest;
-        path.truncate(slash);
-    }
-}
 
 // An abstract address: a NUL byte, then the name, counted by the length.
 socklen_t fillAddress(sockaddr_un& address, const QByteArray& name)
@@ -77,8 +60,10 @@ bool askHolderToShow(const QByteArray& socketName)
     do
         result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size);
     while (result != 0 && errno == EINTR);
-    // A full backlog is a holder that is alive and has requests waiting.
-    const bool reached = (result == 0 && peerIsThisUser(fd)) || (result != 0 && errno == EAGAIN);
+    // Only a connection tells who listens: a full backlog (EAGAIN) may be
+    // another user's socket under this name, or a holder that takes no
+    // request; both are retried, then named as busy.
+    const bool reached = result == 0 && peerIsThisUser(fd);
     ::close(fd);
     return reached;
 }
@@ -87,7 +72,9 @@ bool askHolderToShow(const QByteArray& socketName)
 
 QString lockNameFor(const QString& dataFolder)
 {
-    const QByteArray digest = QCryptographicHash::hash(canonicalFolder(dataFolder).toUtf8(), QCryptographicHash::Sha256);
+    const std::string canonical = filbrac::data::canonicalFolder(QFile::encodeName(dataFolder).toStdString());
+    const QByteArray digest = QCryptographicHash::hash(QFile::decodeName(QByteArray::fromStdString(canonical)).toUtf8(),
+                                                       QCryptographicHash::Sha256);
     return QStringLiteral("filbrac-") + QString::fromLatin1(digest.toHex().left(16));
 }
 
@@ -146,8 +133,13 @@ DataFolderLock::DataFolderLock(const QString& dataFolder)
     : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
+    // The lock is the folder's own, so the folder is made first when missing:
+    // a start before a restore makes it and one after meets the same lock.
+    // Private, since whoever can open it can hold its lock.
+    const std::string folder = QFile::encodeName(dataFolder).toStdString();
+    (void)filbrac::data::makePrivateFolders(folder);   // else the nearest folder above it is locked
     d.socketName = showSocketNameFor(dataFolder);
-    d.lock = std::make_unique<FolderLock>(QFile::encodeName(dataFolder).toStdString(), FolderLock::Mode::Exclusive);
+    d.lock = std::make_unique<FolderLock>(folder, FolderLock::Mode::Exclusive);
     // The kernel drops a lock with its process, so a crashed copy's lock is free.
     const QDeadlineTimer deadline(answerWaitMs);
     for (FolderLock::State state = d.lock->state();; state = d.lock->retry()) {

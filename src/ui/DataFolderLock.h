@@ -40,6 +40,8 @@ public:
 
     // Takes the lock for `dataFolder`, or asks the copy that holds it to show
     // itself. A holder still starting (or ending) gets a few seconds to answer.
+    // A missing folder is made first, private to the user (0700), so that the
+    // lock is the folder's own whether a restore has made it yet or not.
     explicit DataFolderLock(const QString& dataFolder);
     // Releases the lock and stops listening.
     ~DataFolderLock();

@@ -221,11 +221,17 @@ void RecoveryKeeper::writeDue()
 
 void RecoveryKeeper::write(Entry& entry, bool quiet)
 {
-    entry.due = false;
     TClientDataSet& table = *entry.table;
-    // A closed table keeps its changes for its next opening, and its copy with them.
-    if (!table.Active())
+    // A closed table keeps its changes for its next opening, and its copy
+    // with them; one closed around a backup or a restore gets its copy once
+    // it is open again, also when the copy did not happen.
+    if (!table.Active()) {
+        entry.due = true;
+        if (!quiet)
+            m_timer.start();
         return;
+    }
+    entry.due = false;
     try {
         std::string bytes;
         if (!isEditing(table)) {
@@ -385,6 +391,10 @@ void RecoveryKeeper::discardDeclined()
     waitForDisk();
     for (Entry& entry : m_entries) {
         entry.due = false;
+        // Only changes the question was about: a table whose file could not
+        // be loaded got no question, and keeps its copy for a later start.
+        if (!entry.table->HasUnwrittenChanges())
+            continue;
         const std::string path = m_copies.pathFor(entry.fileName);
         if (::access(path.c_str(), F_OK) == 0)
             (void)filbrac::shellops::moveToTrash(QString::fromStdString(path));

@@ -51,7 +51,8 @@ public:
     // may be there to read a failure.
     void writeNow(bool takeTypedText, bool quiet);
     // The program ends through its window, after the quit question: what no
-    // write reached was declined there, so its copies go to the trash.
+    // write reached was declined there, so its copies go to the trash. A
+    // closed table was asked nothing and keeps its copy.
     void discardDeclined();
     // Waits until every copy asked for is on disk (or has failed).
     void waitForDisk();

@@ -9,6 +9,7 @@
 #include "DataFolderLock.h"
 #include "DataFolderWatcher.h"
 #include "ErrorBox.h"
+#include "FolderCopy.h"
 #include "MessageBoxes.h"
 #include "ProgramFolder.h"
 #include "RecoveryKeeper.h"
@@ -270,6 +271,8 @@ ApplicationObjects::ApplicationObjects(const std::string& programFolder, const S
         guarded([&signalWatch, keeper] {
             signalWatch = new TerminationSignals([keeper](int) {
                 keeper->writeNow(true, true);
+                // A backup or a restore under way leaves no temporary file.
+                filbrac::shellops::removeUnfinishedCopies();
                 std::fflush(nullptr);
                 ::_exit(0);
             });

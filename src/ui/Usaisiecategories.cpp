@@ -62,6 +62,8 @@ void Tfrmsaisiecategories::bindDataStore(filbrac::data::Tdm& store)
 {
     m_dm = &store;
     setWrittenTable(store, store.tcategories, "Categories.xml");
+    // A renamed category takes its products along (Tdm::carryRenamedCategory).
+    setCarriedTable(store.tproduits, "Produits.xml");
     DBEdit1->setDataSource(&m_dm->dscategories);
     DBEdit1->setDataField(QStringLiteral("Categories"));
     DBGrid1->setDataSource(&m_dm->dscategories);
@@ -82,7 +84,7 @@ void Tfrmsaisiecategories::Button2Click()
 void Tfrmsaisiecategories::Button3Click()
 {
     m_dm->tcategories.Post();
-    m_dm->tcategories.SaveToFile(m_dm->dataFilePath("Categories.xml"));
+    writeTables();
 }
 
 void Tfrmsaisiecategories::Button4Click()

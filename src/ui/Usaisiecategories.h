@@ -1,7 +1,8 @@
 #pragma once
 // The category editor: adds, renames and deletes the categories of the bound
-// store's tcategories. "Enregistrer" and "Quiiter" write Categories.xml;
-// every other change stays in memory until one of them.
+// store's tcategories. "Enregistrer" and "Quiiter" write Categories.xml, and
+// Produits.xml with it when a rename took products along; every other change
+// stays in memory until one of them.
 #include "FirstUse.h"
 #include "CatalogueEditor.h"
 
@@ -30,7 +31,7 @@ public:
     void bindDataStore(filbrac::data::Tdm& store);
 
     void Button2Click();   // inserts a new category
-    void Button3Click();   // posts, writes Categories.xml
+    void Button3Click();   // posts, writes Categories.xml (and Produits.xml, see above)
     void Button4Click();   // edits the current category
     void Button5Click();   // cancels the pending change
     void Button6Click();   // asks, deletes (or cancels) the current category

@@ -113,8 +113,10 @@ TEST_F(KilledWrites, ARunningWritersTemporaryFileStays)
     ::close(ready[1]);
     const std::vector<std::string> withWriter = folderEntries(data());
     ASSERT_EQ(withWriter.size(), 2u);
-    const std::string temp = withWriter.front();
-    EXPECT_TRUE(temp.starts_with(".Courses.xml.filbrac-" + bootTag() + "-" + std::to_string(writer) + "-") && temp.ends_with(".tmp"))
+    const std::string temp = withWriter.front() == "Produits.xml" ? withWriter.back() : withWriter.front();
+    // A name the sync tools skip: Syncthing's own prefix, Nextcloud's and Dropbox's "~*.tmp".
+    EXPECT_TRUE(temp.starts_with("~syncthing~Courses.xml.filbrac-" + bootTag() + "-" + std::to_string(writer) + "-")
+                && temp.ends_with(".tmp"))
         << temp;
 
     replaceFileBytes(target(), "nouveau contenu");
@@ -135,6 +137,8 @@ TEST_F(KilledWrites, OnlyTheProgramsFilesOfEndedWritersGo)
     const std::string otherSystem = std::string(bootTag() == "00000000" ? "00000001" : "00000000") + "-"
                                     + std::to_string(::getpid());
     const std::vector<std::string> gone = {
+        "~syncthing~Produits.xml.filbrac-" + ended + "-12345-0.tmp",
+        // The name before the sync tools' prefix.
         ".Produits.xml.filbrac-" + ended + "-12345-0.tmp",
         // A running process that took the ended writer's id started later.
         ".Courses.xml.filbrac-" + self + "-1-3.tmp",
@@ -149,8 +153,12 @@ TEST_F(KilledWrites, OnlyTheProgramsFilesOfEndedWritersGo)
         ".Produits.xml.filbrac-" + ended + "-x-0.tmp",
         ".Produits.xml.filbrac-" + ended + "-12345-0.tmp.old",
         ".Produits.xml.tmp-" + std::to_string(::getpid()) + "-0",
+        "~syncthing~Categories.xml.tmp-" + std::to_string(endedProcessId()) + "-0",
         // Another computer's, being written now.
-        ".Produits.xml.filbrac-" + otherSystem + "-7-1.tmp",
+        "~syncthing~Produits.xml.filbrac-" + otherSystem + "-7-1.tmp",
+        // Syncthing's own, on Linux and on Windows.
+        ".syncthing.Produits.xml.tmp",
+        "~syncthing~Produits.xml.tmp",
         ".notes.tmp",
     };
     for (const std::string& name : gone)

@@ -41,6 +41,8 @@ TEST(StarterData, LaidBelowMissingFoldersAndLoadedByTheDataStore)
     // Only the Data folder: the staging folder is gone.
     EXPECT_EQ(entries(tmp / "share/filbrac"), std::vector<std::string>{"Data"});
     EXPECT_EQ(entries(programFolder + "Data"), (std::vector<std::string>{"Categories.xml", "Courses.xml", "Produits.xml"}));
+    // Private: whoever can open the folder can hold its lock.
+    EXPECT_EQ(fs::status(programFolder + "Data").permissions(), fs::perms::owner_all);
 
     Tdm store(programFolder);
     store.DataModuleCreate([](std::exception_ptr error) { std::rethrow_exception(error); });

@@ -128,15 +128,19 @@ TEST_F(ProductOrder, PostedRowsGoAfterTheirEquals)
     EXPECT_THAT(products(), ElementsAre("Poireaux", "Pommes"));
 }
 
-TEST_F(ProductOrder, RenamingACategoryEmptiesItsProductsAtOnce)
+// The products follow the name being typed at once; the post gives them the
+// new name, as changes of their own, so that they show under it again.
+TEST_F(ProductOrder, RenamingACategoryTakesItsProductsAlongWhenPosted)
 {
     chooseCategory("Fruits");
     store.tcategories.Edit();
     store.tcategoriesCategories->setAsString("Agrumes");
     EXPECT_EQ(store.tproduits.RecordCount(), 0); // before the category is posted
     store.tcategories.Post();
+    EXPECT_EQ(store.tproduits.RecordCount(), 2);
+    EXPECT_TRUE(store.tproduits.HasUnwrittenChanges());
     store.tcategories.setActive(false);
-    EXPECT_THAT(productCategories(), ElementsAre("Fruits", "Fruits", "L\u00e9gumes"));
+    EXPECT_THAT(productCategories(), ElementsAre("Agrumes", "Agrumes", "L\u00e9gumes"));
 }
 
 TEST_F(ProductOrder, InsertedCategoryShowsNoProductsUntilNamed)

@@ -280,7 +280,7 @@ TEST_F(CopyTrashTest, ARenameFailureAfterTrashingKeepsEverything)
     std::map<QString, QByteArray> inData = tree(data);
     QString temporary;
     for (const auto& [name, bytes] : inData)
-        if (name.startsWith(QStringLiteral("/.Produits.xml.")))
+        if (name.startsWith(QStringLiteral("/~syncthing~Produits.xml.filbrac-")))
             temporary = data + name;
     ASSERT_FALSE(temporary.isEmpty()) << "the new version is kept";
     const std::map<QString, QByteArray> expected{

@@ -184,6 +184,30 @@ TEST_F(FolderCopyTest, ChecksTheWholeCopyBeforeWritingAnything)
     }
 }
 
+// The files wait under names that the sync tools skip; a termination signal
+// read while the copy serves the event loop removes them before the program
+// ends (here before the first one is put in place).
+TEST_F(FolderCopyTest, TheProgramEndingInTheMiddleLeavesNoTemporaryFile)
+{
+    writeFile(path("backup/Data/Categories.xml"), "old categories");
+    QStringList waiting;
+    setBeforeEachReplace([&](const QString&) {
+        if (!waiting.isEmpty())
+            return;
+        for (const auto& [name, bytes] : tree(path("backup")))
+            if (QFileInfo(name).fileName().startsWith(QStringLiteral("~syncthing~")) && name.endsWith(QStringLiteral(".tmp")))
+                waiting << name;
+        removeUnfinishedCopies();
+    });
+    (void)CopiaTodo(path("prog/Data"), path("backup"));
+    setBeforeEachReplace(nullptr);
+
+    EXPECT_EQ(waiting.size(), 3) << waiting.join(u' ').toStdString();
+    for (const auto& [name, bytes] : tree(path("backup")))
+        EXPECT_FALSE(name.contains(QStringLiteral(".filbrac-"))) << name.toStdString();
+    EXPECT_EQ(readFile(path("backup/Data/Categories.xml")), "old categories");
+}
+
 TEST_F(FolderCopyTest, ProgressWindowCanStopTheCopy)
 {
     writeFile(path("prog/Data/Categories.xml"), QByteArray(3 << 20, 'c'));

@@ -13,9 +13,14 @@
 //   products            "products: Pommes 2|..." (name and price)
 //   answer yes|no       how the next questions are answered ("&Oui" at first,
 //                       or as $SYNC_PEER_ANSWER says, for the start-up questions)
+//   hold                starts a save of the list whose temporary file is named
+//                       from the start (as where the file system cannot make
+//                       unnamed files) and keeps it there, half-written
+//   release             ends that save without committing it
 //   quit                ends the program as its close box does
 // Every question box is answered and its text printed as "asked: ...". The
 // user's state folder ($XDG_STATE_HOME) keeps recovery copies and the journal.
+#include "FileBytes.h"
 #include "MessageBoxes.h"
 #include "RecoveryCopy.h"
 #include "Startup.h"
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -68,6 +74,8 @@ std::string numberText(double value)
     out << value;
     return out.str();
 }
+
+std::unique_ptr<data::ReplacementFile> held;
 
 void run(const std::string& line)
 {
@@ -134,6 +142,13 @@ void run(const std::string& line)
         answer("products: " + shown);
     } else if (command == "answer") {
         g_answer = rest == "no" ? widgets::MsgButton::No : widgets::MsgButton::Yes;
+    } else if (line == "hold") {
+        data::useUnnamedTemporaryFiles(false);
+        held = std::make_unique<data::ReplacementFile>(data::expandedPath(dm.dataFilePath("Courses.xml")));
+        data::useUnnamedTemporaryFiles(true);
+        held->write("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET");
+    } else if (line == "release") {
+        held.reset();
     } else if (line == "quit") {
         ui::frmprincipal->close();
     } else {

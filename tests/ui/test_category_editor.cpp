@@ -49,22 +49,37 @@ TEST_F(CategoryEditor, NewTypedAndSavedCategoryReachesTheFile)
     EXPECT_EQ(focused(), window->Button3);   // no handler moves the focus
 }
 
-TEST_F(CategoryEditor, RenamingLeavesTheProductsUnderTheOldName)
+// The products go with their category, in the write that names it, so that
+// none disappears from the main window.
+TEST_F(CategoryEditor, RenamingTakesItsProductsAlongInTheSameWrite)
 {
     moveTo(1);   // Fruits: Bananes, Pommes
     ASSERT_EQ(store->tproduits.RecordCount(), 2);
-    const QByteArray products = fileBytes("Produits.xml");
     retype(window->DBEdit1, QStringLiteral("Agrumes"));
     click(window->Button3);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
     EXPECT_EQ(inFile(), (Names{"Agrumes", "Boissons", "L\u00e9gumes"}));
-    EXPECT_EQ(store->tproduits.RecordCount(), 0);
-    EXPECT_EQ(fileBytes("Produits.xml"), products);
+    EXPECT_EQ(store->tproduits.RecordCount(), 2);
+    EXPECT_EQ(fileColumn("Produits.xml", "Categories"), (Names{"Agrumes", "Agrumes", "Boissons"}));
+    EXPECT_FALSE(store->tproduits.HasUnwrittenChanges());
+    EXPECT_EQ(store->tproduits.State(), DataSetState::dsBrowse);
+}
 
-    // A category of the old name shows them again.
+// While another category keeps the old name, the products show under it and stay.
+TEST_F(CategoryEditor, RenamingOneOfTwoSameNamedCategoriesLeavesTheProducts)
+{
     click(window->Button2);
     retype(window->DBEdit1, QStringLiteral("Fruits"));
     click(window->Button3);
-    EXPECT_EQ(store->tproduits.RecordCount(), 2);
+    const QByteArray products = fileBytes("Produits.xml");
+    moveTo(2);   // the fixture's Fruits
+    ASSERT_EQ(store->tcategoriesCategories->AsString(), "Fruits");
+    retype(window->DBEdit1, QStringLiteral("Agrumes"));
+    click(window->Button3);
+    EXPECT_EQ(inFile(), (Names{"Agrumes", "Boissons", "Fruits", "L\u00e9gumes"}));
+    EXPECT_EQ(store->tproduits.RecordCount(), 0);
+    EXPECT_EQ(fileBytes("Produits.xml"), products);
+    EXPECT_FALSE(store->tproduits.HasUnwrittenChanges());
 }
 
 TEST_F(CategoryEditor, SameNamesAndEmptyNamesArePostedUnchecked)

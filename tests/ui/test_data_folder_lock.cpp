@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,13 +58,20 @@ private:
     bool m_had;
 };
 
+// The abstract socket address `name`, and its length.
+socklen_t abstractAddress(const QByteArray& name, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+}
+
 // Whether something listens on the abstract socket `name` (tries times, 50 ms apart).
 bool accepting(const QByteArray& name, int tries = 1200)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
-    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    sockaddr_un address;
+    const socklen_t size = abstractAddress(name, address);
     for (int i = 0; i < tries; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0;
@@ -152,6 +160,26 @@ TEST_F(LockTest, TheLockEndsWithItsHolder)
     EXPECT_EQ(DataFolderLock(path("A/Data")).state(), State::Held);
 }
 
+// Started before a restore lays Data: the first start makes the folder,
+// private, and a start after the restore meets that same lock.
+TEST_F(LockTest, AFolderMadeLaterMeetsTheSameLock)
+{
+    DataFolderLock first(path("C/Data"));
+    ASSERT_EQ(first.state(), State::Held);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path("C/Data")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The restore's copy makes the folder where it is missing, else merges into it.
+    ASSERT_TRUE(QDir().mkpath(path("C/Data")));
+    ASSERT_TRUE(QDir().mkpath(path("backup/Data")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FILBRAC_TEST_DATA "/Data/Categories.xml"), path("backup/Data/Categories.xml")));
+    ASSERT_TRUE(QFile::copy(path("backup/Data/Categories.xml"), path("C/Data/Categories.xml")));
+    EXPECT_EQ(DataFolderLock(path("C/Data")).state(), State::HeldElsewhere);
+    EXPECT_EQ(filbrac::data::FolderLock(QFile::encodeName(path("C/Data")).toStdString(), filbrac::data::FolderLock::Mode::Shared).state(),
+              filbrac::data::FolderLock::State::HeldElsewhere)
+        << "the tool meets it too";
+}
+
 // The data-file tool holds the folder and nobody answers on the socket: a
 // start must not end as if it had shown a window.
 TEST_F(LockTest, AHolderThatNeverAnswersIsNamedInsteadOfEndingSilently)
@@ -163,6 +191,31 @@ TEST_F(LockTest, AHolderThatNeverAnswersIsNamedInsteadOfEndingSilently)
     DataFolderLock program(path("A/Data"));
     EXPECT_EQ(program.state(), State::Busy);
     EXPECT_TRUE(program.message().contains(QDir::toNativeSeparators(path("A/Data")))) << program.message().toStdString();
+}
+
+// A full backlog tells nothing of who listens there (another user may have
+// taken the name first): only a connection to a peer of this user counts as
+// the holder's answer, so a held folder with nobody answering is busy.
+TEST_F(LockTest, AFullBacklogIsNotTakenForTheHoldersAnswer)
+{
+    filbrac::data::FolderLock tool(QFile::encodeName(path("A/Data")).toStdString(),
+                                   filbrac::data::FolderLock::Mode::Shared);
+    ASSERT_EQ(tool.state(), filbrac::data::FolderLock::State::Held);
+    sockaddr_un address;
+    const socklen_t size = abstractAddress(showSocketNameFor(path("A/Data")), address);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> waiting;
+    for (bool full = false; !full && waiting.size() < 64;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        full = ::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 && errno == EAGAIN;
+        waiting.push_back(fd);
+    }
+    EXPECT_EQ(DataFolderLock(path("A/Data")).state(), State::Busy);
+    for (const int fd : waiting)
+        ::close(fd);
+    ::close(listener);
 }
 
 namespace {

@@ -261,12 +261,16 @@ TEST_F(EditorLeaving, AFailedWriteThenLeavingKeepsTheChangesForTheQuitQuestion)
             EXPECT_EQ(editor->table().State(), filbrac::data::DataSetState::dsBrowse);
             EXPECT_TRUE(editor->table().HasUnwrittenChanges());
 
-            // The quit question asks for the table; "&Non" ends the program.
+            // The quit question asks for the table, and for the products that
+            // the renamed category took along; "&Non" ends the program.
+            const std::vector<QString> quitQuestions = editor == &categoryEditor
+                                                           ? std::vector<QString>{productEditor.question, editor->question}
+                                                           : std::vector<QString>{editor->question};
             QFile(data).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             asked.clear();
-            answers = {MsgButton::No};
+            answers.assign(quitQuestions.size(), MsgButton::No);
             EXPECT_TRUE(frmprincipal->close());
-            EXPECT_EQ(asked, std::vector<QString>{editor->question});
+            EXPECT_EQ(asked, quitQuestions);
         }
     }
 }

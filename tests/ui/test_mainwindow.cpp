@@ -3,6 +3,7 @@
 // what reaches Courses.xml.
 #include "mainwindow_test_support.h"
 
+#include "Usaisiecategories.h"
 #include "WrappedButton.h"
 
 #include <QLineEdit>
@@ -215,6 +216,39 @@ TEST_F(MainWindowTest, AddingCopiesTheSelectedProductByPositionAndOpensItsQuanti
     dm->tproduitsPrix->setAsFloat(9.99);
     dm->tproduits.Post();
     EXPECT_EQ(dm->tcoursesPrix->AsFloat(), 1.99);
+}
+
+// Fruits renamed in the category editor: its products are found under the
+// new name in the main window, and the next start reads them there too.
+TEST_F(MainWindowTest, ARenamedCategoryKeepsItsProductsInTheMainWindow)
+{
+    start();
+    auto productsShown = [] {
+        QStringList names;
+        const QAbstractItemModel* model = frmprincipal->DBGrid2->model();   // product, price
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, 0).data().toString();
+        return names;
+    };
+    frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits"));
+    const QStringList fruits = productsShown();
+    ASSERT_EQ(fruits, (QStringList{QStringLiteral("Bananes"), QStringLiteral("Pommes")}));
+
+    frmsaisiecategories->Button4Click();
+    dm->tcategoriesCategories->setAsString("Fruits frais");
+    frmsaisiecategories->Button3Click();
+    frmsaisiecategories->Button1Click();
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+
+    frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits frais"));
+    EXPECT_EQ(frmprincipal->DBLookupComboBox1->text(), QStringLiteral("Fruits frais"));
+    EXPECT_EQ(productsShown(), fruits);
+    EXPECT_FALSE(dm->tproduits.HasUnwrittenChanges());
+
+    objects.reset();
+    start();
+    frmprincipal->DBLookupComboBox1->chooseKey(QStringLiteral("Fruits frais"));
+    EXPECT_EQ(productsShown(), fruits);
 }
 
 TEST_F(MainWindowTest, AddingFromACategoryWithoutProductsAddsAnEmptyLine)

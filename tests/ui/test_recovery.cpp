@@ -1,12 +1,14 @@
 // Recovery copies in the running program: written within a second of a
 // stored change and dropped by a write, offered at start-up (yes, no, a data
 // file changed since, a damaged copy), a state folder that cannot be written,
-// and the session's end.
+// the session's end, and the paths that must keep a copy: a quit after a
+// table failed to load, a restore that copied nothing.
 #include "mainwindow_test_support.h"
 
 #include "RecoveryCopy.h"
 #include "RecoveryKeeper.h"
 #include "SessionEnd.h"
+#include "Urestauration.h"
 
 #include <QLineEdit>
 #include <QSessionManager>
@@ -325,5 +327,66 @@ TEST_F(Recovery, TheSessionsEndAsksWhenItMayAndOtherwiseKeepsTheTypedQuantity)
     next.tcourses.openUnwritten(copy->packet);
     next.tcourses.Last();
     EXPECT_EQ(next.tcoursesProduits->AsString(), "Bananes");
+    EXPECT_EQ(next.tcoursesQte->AsFloat(), 4.0);
+}
+
+// Only changes the quit question was about go to the trash: the list, whose
+// damaged file left its table closed, was asked nothing, and its copy waits
+// for a start that can load the file.
+TEST_F(Recovery, AQuitKeepsTheCopyOfATableWhoseFileCouldNotBeLoaded)
+{
+    leaveListCopy();
+    QFile damaged(dataFile("Courses.xml"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("hello");
+    damaged.close();
+    startKeeping();
+    ASSERT_FALSE(dm->tcourses.Active());
+    EXPECT_TRUE(questions.empty());
+    errors.clear();
+    dm->tproduits.Edit();
+    dm->tproduitsPrix->setAsFloat(9.99);
+    dm->tproduits.Post();
+    objects->recoveryKeeper()->writeNow(false, false);
+    ASSERT_TRUE(hasCopy("Produits.xml"));
+
+    answer = MsgButton::No;
+    EXPECT_TRUE(frmprincipal->close());
+    objects->recoveryKeeper()->discardDeclined();
+    EXPECT_FALSE(hasCopy("Produits.xml")) << "declined at the quit question";
+    EXPECT_TRUE(hasCopy("Courses.xml"));
+    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/share/Trash/files")).entryList(QDir::Files).size(), 1);
+}
+
+// The tables are closed around the copy; a change ended there is copied
+// once they are open again, even when the user took longer than the
+// copy's delay to answer and the restore then copied nothing.
+TEST_F(Recovery, AChangeTypedJustBeforeACancelledRestoreGetsItsCopy)
+{
+    startKeeping();
+    addLine("Bananes", 1.5, std::nullopt);
+    dm->tcourses.SaveToFile(dataFile("Courses.xml").toStdString());
+    objects->recoveryKeeper()->waitForDisk();
+    ASSERT_FALSE(hasCopy("Courses.xml"));
+    dm->tcourses.Last();
+    dm->tcourses.Edit();
+    dm->tcoursesQte->setAsFloat(4);   // typed, not posted
+
+    filbrac::widgets::setMessageBoxResponder([this](const filbrac::widgets::MessageBoxRequest& request) {
+        questions.push_back(request.title + u'|' + request.text);
+        QTest::qWait(RecoveryKeeper::delayMs + 300);   // the user reads the copy's refusal
+        return MsgButton::Ok;
+    });
+    frmrestauration->Edit1->clear();
+    frmrestauration->Button2Click();
+    ASSERT_EQ(questions.size(), 1u);   // the copy's refusal of an empty path
+    ASSERT_TRUE(dm->tcourses.Active());
+    EXPECT_TRUE(dm->tcourses.HasUnwrittenChanges());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hasCopy("Courses.xml"); }, RecoveryKeeper::delayMs + 500));
+    const auto copy = copies().read("Courses.xml");
+    ASSERT_TRUE(copy);
+    filbrac::data::Tdm next((folder.path() + u'/').toStdString());
+    next.tcourses.openUnwritten(copy->packet);
+    next.tcourses.Last();
     EXPECT_EQ(next.tcoursesQte->AsFloat(), 4.0);
 }
