@@ -115,9 +115,12 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
         StoredPacket file = readPacketInPlace(bytes);
         std::vector<int> deleted;
         std::vector<Row> added;
+        std::vector<std::string> notices;
         if (keepOurs) {
             const std::vector<Row> ours = visibleRows(history().store());
-            const RowMergePlan plan = planRowMerge(m_fileRows, ours, visibleRows(file.rows));
+            const std::vector<Row> theirs = visibleRows(file.rows);
+            const RowMergePlan plan = planRowMerge(m_fileRows, ours, theirs);
+            notices = mergeNotices(ours, theirs, plan);
             std::vector<int> fileSlots;
             for (std::size_t s = 0; s < file.rows.size(); ++s)
                 if (isVisibleStatus(file.rows.statuses()[s]))
@@ -130,10 +133,13 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
         RowFingerprints filePrints = visibleRowFingerprints(file.rows);
         adoptFileRows(file, deleted, added);
         m_fileRows = std::move(filePrints);
+        if (!notices.empty() && OnMergeNotice)
+            OnMergeNotice(*this, notices);
     } catch (const DatabaseError& e) {
         // Never taken as a file without rows: that would delete every row on the next write.
-        throw DatabaseError("Le fichier \"" + fullPath
-                            + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what());
+        throw ForeignFileError("Le fichier \"" + fullPath
+                                   + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what(),
+                               fullPath);
     }
     m_fileHash = hash;
 }

@@ -1,5 +1,6 @@
 #include "CatalogueEditor.h"
 
+#include "OtherComputerQuestions.h"
 #include "Udm.h"
 
 #include "ErrorBox.h"
@@ -37,7 +38,7 @@ bool CatalogueEditor::writtenOrLeft(AfterFailedWrite afterFailure)
     if (m_table->Active())
         m_table->CheckBrowseMode();
     try {
-        m_table->SaveToFile(m_store->dataFilePath(m_fileName));
+        writeTableFile(*m_table, m_store->dataFilePath(m_fileName));
         return true;
     } catch (...) {
         showError(std::current_exception());

@@ -4,6 +4,9 @@
 #include "Errors.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
+#include "ModalGate.h"
+#include "OtherComputerQuestions.h"
+#include "QuietMoment.h"
 #include "SystemErrorText.h"
 #include "Trash.h"
 #include "Udm.h"
@@ -34,6 +37,7 @@ DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, QObject* parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     arm();
+    tellOtherComputersChanges(store, this);
     // Copies left while the program was not running are offered once the
     // main window shows.
     QTimer::singleShot(0, this, &DataFolderWatcher::checkNowWithCopies);
@@ -56,7 +60,9 @@ void DataFolderWatcher::arm()
 
 void DataFolderWatcher::checkNow()
 {
-    if (m_asking) {
+    // Nothing reloads under a question, an editor or a print: looked at again
+    // until they are gone.
+    if (m_asking || !filbrac::widgets::nothingModalOpen()) {
         m_settle.start();
         return;
     }
@@ -75,6 +81,9 @@ void DataFolderWatcher::checkNow()
             case Update::Unchanged:
                 break;
             }
+        } catch (const filbrac::data::ForeignFileError& e) {
+            // The table keeps its rows; the user may set the file aside.
+            offerSettingAsideWhenQuiet(*table, e.path(), e.what(), this);
         } catch (const std::exception&) {
             // A file that cannot be read is left to the next save, which
             // refuses to write over it and says why; the table keeps its rows.
@@ -87,13 +96,21 @@ void DataFolderWatcher::checkNow()
 
 void DataFolderWatcher::checkNowWithCopies()
 {
-    if (m_asking) {
+    if (m_asking || !filbrac::widgets::nothingModalOpen()) {
         m_quiet.start();
         return;
     }
     checkNow();
-    if (offerConflictCopies())
-        emit tablesUpdated();
+    if (m_offerWaiting)
+        return;
+    m_offerWaiting = true;
+    filbrac::widgets::QuietMoment::instance().whenQuiet(
+        [this] {
+            m_offerWaiting = false;
+            if (offerConflictCopies())
+                emit tablesUpdated();
+        },
+        this);
 }
 
 bool DataFolderWatcher::offerConflictCopies()
@@ -112,10 +129,13 @@ bool DataFolderWatcher::offerConflictCopies()
                 continue;
             }
             m_asking = true;
-            const bool take = filbrac::widgets::confirm(
+            // Return keeps the copy where it is: the default is "&Non".
+            const bool take = filbrac::widgets::messageDlg(QStringLiteral("Confirmer"),
                 QStringLiteral("Un outil de synchronisation a laiss\u00e9 une copie en conflit de %1 : \u00ab %2 \u00bb.\n"
                                "Ajouter les lignes de cette copie qui manquent, puis mettre la copie \u00e0 la corbeille ?")
-                    .arg(QString::fromLatin1(dataFileName), name));
+                    .arg(QString::fromLatin1(dataFileName), name),
+                {filbrac::widgets::MsgButton::Yes, filbrac::widgets::MsgButton::No}, filbrac::widgets::MsgIcon::Information,
+                filbrac::widgets::MsgButton::No) == filbrac::widgets::MsgButton::Yes;
             m_asking = false;
             if (!take) {
                 m_declined.insert(path);

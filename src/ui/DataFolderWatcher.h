@@ -7,7 +7,9 @@
 // nothing, since the table already knows the bytes it wrote. A sync tool's
 // conflict copy beside a data file (ConflictCopies.h), found at start-up or
 // later, is offered on a question naming it: its rows that the table lacks
-// are added (unwritten) and the copy goes to the trash.
+// are added (unwritten) and the copy goes to the trash. Nothing is taken
+// while a modal window is open or a report is prepared (ModalGate.h), and
+// questions wait for a quiet moment (QuietMoment.h).
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QSet>
@@ -55,6 +57,8 @@ private:
     QSet<QString> m_declined;
     // A question is open: a look that comes meanwhile waits for it.
     bool m_asking = false;
+    // The copies are offered at the next quiet moment (QuietMoment.h).
+    bool m_offerWaiting = false;
 };
 
 } // namespace filbrac::ui
