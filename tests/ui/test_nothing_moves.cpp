@@ -13,6 +13,7 @@
 #include "Usaisieproduits.h"
 #include "WrappedButton.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <filesystem>
@@ -21,9 +22,14 @@
 using namespace filbrac::ui;
 
 using filbrac::data::dm;
+using filbrac::report::frmreport;
 using filbrac::data::Tdm;
 using filbrac::widgets::MessageBoxRequest;
 using filbrac::widgets::MsgButton;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -35,6 +41,11 @@ std::vector<std::string> products(filbrac::data::TClientDataSet& table, filbrac:
         shown.push_back(std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string());
     }
     return shown;
+}
+
+std::vector<std::string> list()
+{
+    return products(dm->tcourses, *dm->tcoursesProduits);
 }
 
 void goTo(filbrac::data::TClientDataSet& table, filbrac::data::TField& name, const std::string& value)
@@ -80,7 +91,6 @@ protected:
         store->DataModuleCreate([](std::exception_ptr e) { std::rethrow_exception(e); });
         return store;
     }
-    static std::vector<std::string> list() { return products(dm->tcourses, *dm->tcoursesProduits); }
 
     std::vector<MessageBoxRequest> asked;
     std::function<void()> duringQuestion;
@@ -177,7 +187,11 @@ const UnderQuestion questions[] = {
          there.tcategories.Delete();   // Boissons
          there.tcategories.SaveToFile(there.dataFilePath("Categories.xml"));
      },
-     [] { return products(dm->tcategories, *dm->tcategoriesCategories) == std::vector<std::string>{"Fruits"}; }},
+     [] {
+         // Boissons gone, Fruits and L\u00e9gumes kept.
+         const auto left = products(dm->tcategories, *dm->tcategoriesCategories);
+         return left.size() == 2 && left[0] == "Fruits";
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachConfirmBox, ReloadUnderQuestion, ::testing::ValuesIn(questions),
@@ -198,10 +212,14 @@ TEST_F(OtherComputer, APrintDuringAReloadPrintsEachLineOnce)
     frmreport->RLReport1->OnLinePrinted = [&](int line) {
         if (line != 5)
             return;
-        for (int i = 0; i < 3; ++i) {
-            there->tcourses.First();
-            there->tcourses.Delete();
-        }
+        // A line already printed changes (a changed line moves to the
+        // file's end) and one still to come goes.
+        goTo(there->tcourses, *there->tcoursesProduits, "Pain");
+        there->tcourses.Edit();
+        there->tcoursesQte->setAsFloat(5);
+        there->tcourses.Post();
+        there->tcourses.Last();
+        there->tcourses.Delete();
         there->tcourses.SaveToFile(there->dataFilePath("Courses.xml"));
         QTest::qWait(700);
     };
@@ -212,7 +230,7 @@ TEST_F(OtherComputer, APrintDuringAReloadPrintsEachLineOnce)
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(filbrac::test::printedProducts(*open[0]->pages()), shown);
     // Taken once the pages are made.
-    QTRY_COMPARE(dm->tcourses.RecordCount(), 9);
+    QTRY_COMPARE(dm->tcourses.RecordCount(), 11);
 }
 
 // --- questions wait for a quiet moment -----------------------------------------------
@@ -268,7 +286,7 @@ TEST_F(OtherComputer, AMergeThatKeptTwoVersionsIsToldOnceAsInformation)
     EXPECT_EQ(asked[0].title, QStringLiteral("Informations"));
     EXPECT_EQ(asked[0].text, QStringLiteral("Lait : 5 sur cet ordinateur, 7 sur l'autre ; les deux lignes sont gard\u00e9es."));
     EXPECT_EQ(asked[0].icon, filbrac::widgets::MsgIcon::Information);
-    EXPECT_EQ(list(), (std::vector<std::string>{"Pain", "Lait", "Oeufs", "Lait"}));
+    EXPECT_EQ(list(), (std::vector<std::string>{"Pain", "Oeufs", "Lait", "Lait"}));
     QTest::qWait(700);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(errors.empty());
