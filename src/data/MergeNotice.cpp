@@ -59,7 +59,7 @@ std::vector<std::size_t> differingColumns(const Row& a, const Row& b)
 {
     std::vector<std::size_t> columns;
     for (std::size_t c = 0; c < a.size() && c < b.size(); ++c)
-        if (rowFingerprint(Row{a[c]}) != rowFingerprint(Row{b[c]}))
+        if (a[c] != b[c])
             columns.push_back(c);
     return columns;
 }
@@ -102,34 +102,63 @@ std::string valuesText(const Row& row, const std::vector<std::size_t>& columns, 
 
 } // namespace
 
-std::vector<std::string> mergeNotices(const RowFingerprints& base, const std::vector<Row>& known,
+std::vector<std::string> mergeNotices(const RowFingerprints& base, const std::function<std::vector<Row>()>& known,
                                       const std::vector<Row>& ours, const std::vector<Row>& theirs,
                                       const RowMergePlan& plan, const LineWords& words)
 {
     const std::vector<std::uint64_t> ourPrints = printsOf(ours);
     const std::vector<std::uint64_t> theirPrints = printsOf(theirs);
-    const Counts baseCounts = countsOf(base);
-    const Counts ourCounts = countsOf(ourPrints);
-    const Counts theirCounts = countsOf(theirPrints);
-
-    // Rows both sides took away: deleted, or replaced by a changed version.
-    Counts goneLeft;
-    for (const auto& [print, count] : baseCounts)
-        goneLeft[print] = count - std::max(countIn(ourCounts, print), countIn(theirCounts, print));
-    // In the order the rows were in, for the same sentences on every run.
+    // Rows both sides took away: deleted, or replaced by a changed version;
+    // in the order the rows were in, for the same sentences on every run.
+    struct Held {
+        int base = 0;
+        int ours = 0;
+        int theirs = 0;
+    };
+    std::unordered_map<std::uint64_t, Held> held;
+    held.reserve(base.size());
+    for (std::uint64_t print : base)
+        ++held[print].base;
+    for (std::uint64_t print : ourPrints)
+        if (const auto found = held.find(print); found != held.end())
+            ++found->second.ours;
+    for (std::uint64_t print : theirPrints)
+        if (const auto found = held.find(print); found != held.end())
+            ++found->second.theirs;
     std::vector<std::uint64_t> goneOnBoth;
     for (std::uint64_t print : base) {
-        if (int& left = goneLeft[print]; left > 0) {
-            --left;
+        if (Held& h = held[print]; h.base > std::max(h.ours, h.theirs)) {
+            --h.base;
             goneOnBoth.push_back(print);
         }
     }
     if (goneOnBoth.empty())
         return {};
+    const Counts baseCounts = countsOf(base);
+    const Counts theirCounts = countsOf(theirPrints);
+    // Their values: a side may still hold an equal row, else the versions
+    // replaced since (read only then, being the longest to go through).
     std::unordered_map<std::uint64_t, const Row*> values;
-    for (const std::vector<Row>* rows : {&known, &ours, &theirs})
-        for (const Row& row : *rows)
-            values.emplace(rowFingerprint(row), &row);
+    for (std::uint64_t print : goneOnBoth)
+        values.emplace(print, nullptr);
+    std::size_t missing = values.size();
+    const auto look = [&](std::uint64_t print, const Row& row) {
+        const auto found = values.find(print);
+        if (found != values.end() && !found->second) {
+            found->second = &row;
+            --missing;
+        }
+    };
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        look(ourPrints[i], ours[i]);
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+        look(theirPrints[i], theirs[i]);
+    std::vector<Row> replaced;
+    if (missing > 0) {
+        replaced = known();
+        for (const Row& row : replaced)
+            look(rowFingerprint(row), row);
+    }
 
     // What the merge kept of each row.
     Counts kept = theirCounts;
@@ -144,7 +173,7 @@ std::vector<std::string> mergeNotices(const RowFingerprints& base, const std::ve
     std::vector<std::string> notices;
     for (std::uint64_t print : goneOnBoth) {
         const auto found = values.find(print);
-        if (found == values.end())
+        if (!found->second)
             continue;   // its values are known nowhere any more
         const Row& old = *found->second;
         const auto mine = changedVersion(old, ours, ourNew, ourTaken, words.nameColumn);

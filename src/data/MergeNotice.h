@@ -26,11 +26,11 @@ struct LineWords {
 // One French sentence per such line, for example "Pommes : 5 sur cet
 // ordinateur, 7 sur l'autre ; les deux lignes sont gardées.". `base` holds
 // the fingerprints of the rows both sides started from; their values are
-// looked up in `known` (a table keeps the versions its changes replaced) and
-// in both sides. A changed row counts as coming from a row both sides no
+// looked up in both sides and in the rows `known` gives (a table keeps the
+// versions its changes replaced), asked for only when a row went on both. A changed row counts as coming from a row both sides no
 // longer hold when it keeps that row's name, or differs from it in one value
 // only. None when the merge met no such line.
-std::vector<std::string> mergeNotices(const RowFingerprints& base, const std::vector<Row>& known,
+std::vector<std::string> mergeNotices(const RowFingerprints& base, const std::function<std::vector<Row>()>& known,
                                       const std::vector<Row>& ours, const std::vector<Row>& theirs,
                                       const RowMergePlan& plan, const LineWords& words);
 

@@ -120,7 +120,8 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
             const std::vector<Row> ours = visibleRows(history().store());
             const std::vector<Row> theirs = visibleRows(file.rows);
             const RowMergePlan plan = planRowMerge(m_fileRows, ours, theirs);
-            notices = mergeNotices(ours, theirs, plan);
+            if (OnMergeNotice)
+                notices = mergeNotices(ours, theirs, plan);
             std::vector<int> fileSlots;
             for (std::size_t s = 0; s < file.rows.size(); ++s)
                 if (isVisibleStatus(file.rows.statuses()[s]))

@@ -24,11 +24,14 @@ std::vector<std::string> TClientDataSet::mergeNotices(const std::vector<Row>& ou
     };
     words.fieldName = [&](std::size_t column) { return defs[column].name; };
     // The versions its changes replaced are still in the table's slots.
-    const RowStore& store = history().store();
-    std::vector<Row> known;
-    for (std::size_t s = 0; s < store.size(); ++s)
-        if (!(store.statuses()[s] & rsUnused) && !isVisibleStatus(store.statuses()[s]))
-            known.push_back(store.row(s));
+    const auto known = [this] {
+        const RowStore& store = history().store();
+        std::vector<Row> replaced;
+        for (std::size_t s = 0; s < store.size(); ++s)
+            if (!(store.statuses()[s] & rsUnused) && !isVisibleStatus(store.statuses()[s]))
+                replaced.push_back(store.row(s));
+        return replaced;
+    };
     return filbrac::data::mergeNotices(m_fileRows, known, ours, theirs, plan, words);
 }
 
