@@ -111,11 +111,11 @@ std::optional<std::string> TClientDataSet::changedFileBytes(const std::string& f
 void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string bytes, bool keepOurs)
 {
     const std::uint64_t hash = contentHash(bytes);
+    std::vector<std::string> notices;
     try {
         StoredPacket file = readPacketInPlace(bytes);
         std::vector<int> deleted;
         std::vector<Row> added;
-        std::vector<std::string> notices;
         if (keepOurs) {
             const std::vector<Row> ours = visibleRows(history().store());
             const std::vector<Row> theirs = visibleRows(file.rows);
@@ -134,8 +134,6 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
         RowFingerprints filePrints = visibleRowFingerprints(file.rows);
         adoptFileRows(file, deleted, added);
         m_fileRows = std::move(filePrints);
-        if (!notices.empty() && OnMergeNotice)
-            OnMergeNotice(*this, notices);
     } catch (const DatabaseError& e) {
         // Never taken as a file without rows: that would delete every row on the next write.
         throw ForeignFileError("Le fichier \"" + fullPath
@@ -143,6 +141,8 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
                                fullPath);
     }
     m_fileHash = hash;
+    if (!notices.empty() && OnMergeNotice)
+        OnMergeNotice(*this, notices);
 }
 
 int TClientDataSet::addMissingRows(const std::string& path)
