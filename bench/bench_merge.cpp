@@ -1,6 +1,7 @@
 // The three-way merge of a shopping list written on two computers: 10,000
 // lines on each side, each side having changed, added and deleted some.
 // Against a copy of the rows alone, the floor any merge that returns rows pays.
+#include "MergeNotice.h"
 #include "RowMerge.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,39 @@ void BM_MergeRows(benchmark::State& state)
         benchmark::DoNotOptimize(mergeRows(sides.base, sides.ours, sides.theirs));
 }
 BENCHMARK(BM_MergeRows)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What a merge tells besides: the same sides, theirs having also deleted
+// the hundred lines ours changed, so that each is told.
+void BM_MergeNotices(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Sides sides(rows);
+    std::erase_if(sides.theirs, [rows](const Row& row) {
+        const int i = std::stoi(std::get<std::string>(row[1]).substr(8));
+        return i < rows && i % 100 == 0;
+    });
+    RowFingerprints base;
+    for (const Row& row : sides.base)
+        base.push_back(rowFingerprint(row));
+    const RowMergePlan plan = planRowMerge(base, sides.ours, sides.theirs);
+    LineWords words;
+    words.nameColumn = 1;
+    words.shown = [](std::size_t, const Value& v) {
+        const auto* text = std::get_if<std::string>(&v);
+        return text ? *text : std::to_string(std::get<double>(v));
+    };
+    words.fieldName = [](std::size_t column) { return "Champ" + std::to_string(column); };
+    // A table keeps the versions its changes replaced: ours' changed rows.
+    std::vector<Row> replaced;
+    for (int i = 0; i < rows; i += 100)
+        replaced.push_back(listLine(i));
+    const auto known = [&] { return replaced; };
+    if (mergeNotices(base, known, sides.ours, sides.theirs, plan, words).size() != std::size_t(rows / 100))
+        state.SkipWithError("not every line told");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mergeNotices(base, known, sides.ours, sides.theirs, plan, words));
+}
+BENCHMARK(BM_MergeNotices)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_CopyRowsBaseline(benchmark::State& state)
 {

@@ -164,6 +164,10 @@ public:
     // Called after a post has changed a row already stored (an edit, not an
     // insert), with that row's values before the change (TField::valueIn).
     std::function<void(TClientDataSet&, const Row& before)> OnRowModified;
+    // Called once a merge with the file's rows (a save's or takeFileChanges')
+    // has kept a line in two versions, or a line changed on one side over its
+    // deletion on the other: one French sentence per line (MergeNotice.h).
+    std::function<void(TClientDataSet&, const std::vector<std::string>&)> OnMergeNotice;
     // Opens on a recovered packet whose rows no write has reached: they stay
     // marked unwritten, for a save or the quit question to write. On error
     // the table keeps what it held and the error is raised.
@@ -215,6 +219,9 @@ private:
     // columns) as logged changes; the current row stays on its row. The
     // table must be open and in dsBrowse.
     void adoptFileRows(StoredPacket* file, const std::vector<int>& deleted, const std::vector<Row>& added);
+    // What a merge of `ours` into `theirs` by `plan` tells the user.
+    std::vector<std::string> mergeNotices(const std::vector<Row>& ours, const std::vector<Row>& theirs,
+                                          const RowMergePlan& plan) const;
     Value activeValue(const TField& field) const;
     void assignValue(TField& field, Value v);
     const ChangeHistory& history() const;

@@ -4,6 +4,7 @@
 // application's error box.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace filbrac::data {
 
@@ -17,6 +18,17 @@ public:
 class DatabaseError : public Error {
 public:
     using Error::Error;
+};
+
+// A data file that another computer changed since this copy last read or
+// wrote it, and that cannot be read: the table keeps its rows.
+class ForeignFileError : public DatabaseError {
+public:
+    ForeignFileError(const std::string& message, std::string path) : DatabaseError(message), m_path(std::move(path)) {}
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
 };
 
 // A data file could not be opened or created.

@@ -160,6 +160,7 @@ std::optional<std::string> TClientDataSet::changedFileBytes(const std::string& f
 void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string bytes, bool keepOurs)
 {
     const std::uint64_t hash = contentHash(bytes);
+    std::vector<std::string> notices;
     try {
         StoredPacket file = readPacketInPlace(bytes);
         const ColumnMap fileColumns = columnsIn(file.fields);
@@ -167,7 +168,10 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
         std::vector<Row> added;
         if (keepOurs) {
             const std::vector<Row> ours = visibleRows(history().store(), storedColumns());
-            const RowMergePlan plan = planRowMerge(m_fileRows, ours, visibleRows(file.rows, fileColumns));
+            const std::vector<Row> theirs = visibleRows(file.rows, fileColumns);
+            const RowMergePlan plan = planRowMerge(m_fileRows, ours, theirs);
+            if (OnMergeNotice)
+                notices = mergeNotices(ours, theirs, plan);
             const std::vector<int> fileSlots = visibleSlots(file.rows);
             for (std::size_t i : plan.dropped)
                 deleted.push_back(fileSlots[i]);
@@ -179,12 +183,15 @@ void TClientDataSet::takeFileBytes(const std::string& fullPath, std::string byte
         m_fileRows = std::move(filePrints);
     } catch (const DatabaseError& e) {
         // Never taken as a file without rows: that would delete every row on the next write.
-        throw DatabaseError("Le fichier \"" + fullPath
-                            + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what());
+        throw ForeignFileError("Le fichier \"" + fullPath
+                                   + "\" a \u00e9t\u00e9 modifi\u00e9 par ailleurs et ne peut pas \u00eatre relu : " + e.what(),
+                               fullPath);
     }
     m_fileHash = hash;
     // A recovery copy follows the merged rows and their new base.
     tellStoredChange();
+    if (!notices.empty() && OnMergeNotice)
+        OnMergeNotice(*this, notices);
 }
 
 ColumnMap TClientDataSet::storedColumns() const

@@ -6,6 +6,7 @@
 #include "Field.h"
 
 #include "InputGuard.h"
+#include "ModalGate.h"
 #include "PreviewWindow.h"
 #include "ProgressWindow.h"
 #include "ShownText.h"
@@ -118,6 +119,8 @@ bool TRLReport::prepare()
     ProgressWindow progress;
     progress.show();
     InputGuard guard(&progress);
+    // The walk moves the table's cursor: no reload may move it too.
+    const filbrac::widgets::ModalHold walking;
 
     auto pages = std::make_shared<PreparedPages>();
     pages->paperMillimetres = PaperMillimetres;

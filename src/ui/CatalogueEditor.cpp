@@ -1,5 +1,6 @@
 #include "CatalogueEditor.h"
 
+#include "OtherComputerQuestions.h"
 #include "Udm.h"
 
 #include "ErrorBox.h"
@@ -36,9 +37,9 @@ void CatalogueEditor::setCarriedTable(filbrac::data::TClientDataSet& table, std:
 
 void CatalogueEditor::writeTables()
 {
-    m_table->SaveToFile(m_store->dataFilePath(m_fileName));
+    writeTableFile(*m_table, m_store->dataFilePath(m_fileName));
     if (m_carried && m_carried->HasUnwrittenChanges())
-        m_carried->SaveToFile(m_store->dataFilePath(m_carriedFileName));
+        writeTableFile(*m_carried, m_store->dataFilePath(m_carriedFileName));
 }
 
 bool CatalogueEditor::writtenOrLeft(AfterFailedWrite afterFailure)

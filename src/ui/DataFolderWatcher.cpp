@@ -9,6 +9,9 @@
 #include "PacketIO.h"
 #include "ErrorBox.h"
 #include "MessageBoxes.h"
+#include "ModalGate.h"
+#include "OtherComputerQuestions.h"
+#include "QuietMoment.h"
 #include "SystemErrorText.h"
 #include "Trash.h"
 #include "Udm.h"
@@ -47,6 +50,7 @@ DataFolderWatcher::DataFolderWatcher(filbrac::data::Tdm& store, const filbrac::d
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     arm();
+    tellOtherComputersChanges(store, this);
     // Copies left while the program was not running are offered once the
     // main window shows.
     QTimer::singleShot(0, this, &DataFolderWatcher::checkNowWithCopies);
@@ -69,7 +73,9 @@ void DataFolderWatcher::arm()
 
 void DataFolderWatcher::checkNow()
 {
-    if (m_asking) {
+    // Nothing reloads under a question, an editor or a print: looked at again
+    // until they are gone.
+    if (m_asking || !filbrac::widgets::nothingModalOpen()) {
         m_settle.start();
         return;
     }
@@ -88,6 +94,9 @@ void DataFolderWatcher::checkNow()
             case Update::Unchanged:
                 break;
             }
+        } catch (const filbrac::data::ForeignFileError& e) {
+            // The table keeps its rows; the user may set the file aside.
+            offerSettingAsideWhenQuiet(*table, e.path(), e.what(), this);
         } catch (const std::exception&) {
             // A file that cannot be read is left to the next save, which
             // refuses to write over it and says why; the table keeps its rows.
@@ -100,13 +109,21 @@ void DataFolderWatcher::checkNow()
 
 void DataFolderWatcher::checkNowWithCopies()
 {
-    if (m_asking) {
+    if (m_asking || !filbrac::widgets::nothingModalOpen()) {
         m_quiet.start();
         return;
     }
     checkNow();
-    if (offerConflictCopies())
-        emit tablesUpdated();
+    if (m_offerWaiting)
+        return;
+    m_offerWaiting = true;
+    filbrac::widgets::QuietMoment::instance().whenQuiet(
+        [this] {
+            m_offerWaiting = false;
+            if (offerConflictCopies())
+                emit tablesUpdated();
+        },
+        this);
 }
 
 bool DataFolderWatcher::offerConflictCopies()

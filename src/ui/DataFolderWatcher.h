@@ -18,6 +18,9 @@
 // A copy's rows are input (CopiedRows.h): a copy that cannot be read, or that
 // holds rows typing could not have stored, is named in an error box and set
 // aside beside itself (its other rows are taken).
+//
+// Nothing is taken while a modal window is open or a report is prepared
+// (ModalGate.h), and copies wait for a quiet moment (QuietMoment.h).
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
@@ -89,6 +92,8 @@ private:
     QTimer m_dayOld;
     // A question is open: a look that comes meanwhile waits for it.
     bool m_asking = false;
+    // The copies are offered at the next quiet moment (QuietMoment.h).
+    bool m_offerWaiting = false;
 };
 
 } // namespace filbrac::ui

@@ -6,6 +6,7 @@
 #include "Udm.h"
 
 #include "ListTransfer.h"
+#include "OtherComputerQuestions.h"
 #include "Uapropos.h"
 #include "Uparametres.h"
 #include "Urestauration.h"
@@ -281,7 +282,7 @@ void Tfrmprincipal::writeList()
         Button7Click();
     } catch (const filbrac::data::DatabaseError&) {
     }
-    m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
+    writeTableFile(m_dm->tcourses, m_dm->dataFilePath("Courses.xml"));
     setAutoSizeText(Label6, QString());
     // The save may have merged another computer's lines in.
     try {
@@ -327,7 +328,7 @@ void Tfrmprincipal::Button12Click()
         m_dm->tcourses.Cancel();
     }
     Button7Click();
-    m_dm->tcourses.SaveToFile(m_dm->dataFilePath("Courses.xml"));
+    writeTableFile(m_dm->tcourses, m_dm->dataFilePath("Courses.xml"));
     Button7Click();
 }
 
@@ -434,12 +435,12 @@ void Tfrmprincipal::FormCloseQuery(bool& CanClose)
     CanClose = writtenOrLeft(m_dm->tcourses, QStringLiteral("Enregistrer les modifications de la liste de courses ?"),
                              [this] { writeList(); })
         && writtenOrLeft(m_dm->tproduits, QStringLiteral("Enregistrer les modifications de la liste des articles ?"),
-                         [this] { m_dm->tproduits.SaveToFile(m_dm->dataFilePath("Produits.xml")); })
+                         [this] { writeTableFile(m_dm->tproduits, m_dm->dataFilePath("Produits.xml")); })
         // Categories hold unwritten changes when the category editor was left
         // without its write (the write failed).
         && writtenOrLeft(m_dm->tcategories,
                          QStringLiteral("Enregistrer les modifications de la liste des cat\u00e9gories ?"),
-                         [this] { m_dm->tcategories.SaveToFile(m_dm->dataFilePath("Categories.xml")); });
+                         [this] { writeTableFile(m_dm->tcategories, m_dm->dataFilePath("Categories.xml")); });
 }
 
 void Tfrmprincipal::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include "ModalGate.h"
 #include "WindowLayout.h"
 
 #include <QApplication>
@@ -134,6 +135,8 @@ MsgButton messageDlg(const QString& title, const QString& text, const std::vecto
         if (has(buttons, entry.first))
             ordered.push_back(entry.first);
     const MessageBoxRequest request{title, text, ordered, has(ordered, defaultButton) ? defaultButton : defaultFor(ordered), icon};
+    // Answered or not, the box is open for as long as the question is asked.
+    const ModalHold asking;
     if (const MessageBoxResponder& answer = responder())
         return answer(request);
     return showBox(request);
