@@ -449,7 +449,7 @@ std::vector<std::string> ReplacementFile::commitExchanging()
         // No exchange on this file system: the target moves aside, then the
         // new file is linked in its place, which fails rather than replace
         // a file that came in between; that one moves aside in turn.
-        const std::string aside = m_folder + "/" + temporaryName(m_base + ".old", attempt);
+        const std::string aside = m_folder + "/" + temporaryFileName(m_base + ".old", attempt);
         if (::rename(m_target.c_str(), aside.c_str()) == 0)
             m_replaced.push_back(aside);
         else if (errno != ENOENT)
