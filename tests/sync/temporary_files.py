@@ -35,7 +35,7 @@ def temporary_files(computers):
     check(not held & set(os.listdir(b.folder)), f"b received {sorted(held)}")
     peer.command("release")
     for i in range(SAVES):
-        peer.command(f"add Article {i}")
+        peer.command(f"add Article {i} 1")
         peer.command("save")
     check(peer.quit() == 0, "the program did not end cleanly")
     wait_synced(a, b)
