@@ -1,17 +1,23 @@
 """What the sync tests share: two Syncthing instances on loopback (each with
 its own home made by syncthing generate, listening on 127.0.0.1 only,
 without discovery, relays or NAT traversal, sharing one folder "filbrac"),
-and the program driven on a synced folder (sync_peer)."""
+and the program driven on a synced folder (sync_peer).
+
+A test calls run(story, prefix) from its command line SYNC_PEER
+STARTER_DATA_FOLDER; story gets a Computers once the starter files are on
+both sides."""
 import json
 import os
 import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
 SKIP = 77
+DATA_FILES = {"Categories.xml", "Produits.xml", "Courses.xml"}
 
 
 def free_port():
@@ -65,6 +71,7 @@ class Syncthing:
         <urAccepted>-1</urAccepted>
         <crashReportingEnabled>false</crashReportingEnabled>
         <autoUpgradeIntervalH>0</autoUpgradeIntervalH>
+        <reconnectionIntervalS>1</reconnectionIntervalS>
     </options>
 </configuration>
 """
@@ -154,16 +161,23 @@ def wait_synced(a, b, seconds=60):
 class Peer:
     """The program on one synced folder."""
 
-    def __init__(self, exe, folder, name, trash_home):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=trash_home)
+    def __init__(self, exe, folder, name, trash_home, state_home, answer="yes"):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=trash_home, XDG_STATE_HOME=state_home,
+                   SYNC_PEER_ANSWER=answer)
         self.name = name
         self.asked = []
         self.proc = subprocess.Popen([exe, os.path.dirname(folder)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, env=env, bufsize=1)
 
     def command(self, line):
+        self.send(line)
+        return self.receive(line)
+
+    def send(self, line):
         self.proc.stdin.write(line + "\n")
         self.proc.stdin.flush()
+
+    def receive(self, line):
         answers = []
         while True:
             out = self.proc.stdout.readline()
@@ -183,22 +197,51 @@ class Peer:
         shown, unwritten = self.command("lines")
         return shown[len("lines: "):].split("|") if shown != "lines: " else [], unwritten == "unwritten: 1"
 
-    def wait_lines(self, wanted, seconds=30):
-        end = time.time() + seconds
-        while True:
-            shown, unwritten = self.lines()
-            if sorted(shown) == sorted(wanted) or time.time() > end:
-                return shown, unwritten
-            time.sleep(0.3)
+    def products(self):
+        shown, = self.command("products")
+        return shown[len("products: "):].split("|") if shown != "products: " else []
 
     def quit(self):
-        self.proc.stdin.write("quit\n")
-        self.proc.stdin.flush()
+        self.send("quit")
         self.proc.stdin.close()
         for out in self.proc.stdout:
             if out.startswith("asked: "):
                 self.asked.append(out[7:].rstrip("\n"))
         return self.proc.wait(30)
+
+
+class Computers:
+    """Two instances "a" and "b" holding the starter files, and every program
+    started on them, each with its own trash and state folders under root."""
+
+    def __init__(self, exe, root, a, b):
+        self.exe, self.root, self.a, self.b = exe, root, a, b
+        self.peers = []
+
+    def peer(self, s, answer="yes"):
+        """The program on s's folder; answer says how its start-up questions are answered."""
+        p = Peer(self.exe, s.folder, s.name, os.path.join(self.root, s.name + "-xdg"), self.state_home(s), answer)
+        self.peers.append(p)
+        return p
+
+    def state_home(self, s):
+        return os.path.join(self.root, s.name + "-state")
+
+    def synced(self, seconds=60):
+        wait_synced(self.a, self.b, seconds)
+
+    def offline(self):
+        for s in (self.a, self.b):
+            s.rest("/rest/system/pause", "POST")
+        time.sleep(1)
+
+    def online(self):
+        """Back online, each side having scanned what it wrote meanwhile, and synced."""
+        for s in (self.a, self.b):
+            s.rest("/rest/db/scan?folder=filbrac", "POST")
+            s.rest("/rest/system/resume", "POST")
+        time.sleep(1)
+        self.synced()
 
 
 def clean_up(root, pair, peers):
@@ -214,10 +257,30 @@ def clean_up(root, pair, peers):
         shutil.rmtree(root, ignore_errors=True)
 
 
-def run(main):
-    """Exits with main's status, or 1 after saying which check failed."""
+def run(story, prefix):
+    """Exits with story's status: 77 (skipped) when Syncthing cannot start, 1
+    after saying which check failed."""
+    sys.exit(outcome(story, prefix, sys.argv[1], sys.argv[2]))
+
+
+def outcome(story, prefix, exe, starter):
+    if not shutil.which("syncthing"):
+        print("SKIP: syncthing is not installed")
+        return SKIP
+    root = tempfile.mkdtemp(prefix=prefix)
+    a = b = computers = None
     try:
-        sys.exit(main())
+        a, b = start_pair(root)
+        if not a:
+            return SKIP
+        for name in DATA_FILES:
+            shutil.copy(os.path.join(starter, name), a.folder)
+        wait_synced(a, b, 120)
+        check(os.path.exists(os.path.join(b.folder, "Courses.xml")), "the starter files did not reach b")
+        computers = Computers(exe, root, a, b)
+        return story(computers)
     except AssertionError as e:
         print("FAIL:", e)
-        sys.exit(1)
+        return 1
+    finally:
+        clean_up(root, (a, b), computers.peers if computers else [])
