@@ -200,6 +200,8 @@ TEST_P(Watching, ACopyOfThisComputersOwnWriteIsTakenAtOnce)
     Tdm reader(program);
     reader.tcourses.LoadFromFile(courses);
     EXPECT_EQ(products(reader), (std::vector<std::string>{"Pain", "Lait", "Beurre", "Sucre"}));
+}
+
 // Damaged conflict copies: one that cannot be read is named in French and
 // set aside without a question; one holding lines that typing could not
 // have made is offered, its good lines taken and the copy set aside. The
