@@ -135,8 +135,7 @@ bool DataFolderWatcher::offerConflictCopies()
         for (const auto& [tablePointer, dataFileName] : m_dm.tableFiles()) {
             filbrac::data::TClientDataSet& table = *tablePointer;
             const QString path = m_folder + u'/' + name;
-            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path)
-                || m_taken.contains(path) || !table.Active())
+            if (!filbrac::data::isConflictCopy(fileName, dataFileName) || m_declined.contains(path) || !table.Active())
                 continue;
             if (table.State() != filbrac::data::DataSetState::dsBrowse) {
                 m_quiet.start();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -148,7 +150,9 @@ TEST_F(CopiedRowsTest, ARefusedChangeGivesBackTheVersionItReplaced)
     std::vector<std::string> names;
     for (next.tcourses.First(); !next.tcourses.Eof(); next.tcourses.Next())
         names.push_back(next.tcoursesProduits->AsString() + " " + next.tcoursesQte->AsString());
-    EXPECT_EQ(names, (std::vector<std::string>{"Pommes 3", "Sucre\x1b INF", "Bananes "}));
+    // The copy's lines come back; their order is the copy's slots'.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bananes ", "Pommes 3", "Sucre\x1b INF"}));
 }
 
 TEST(FrenchPacketError, TheReadersEnglishIsSaidInFrench)

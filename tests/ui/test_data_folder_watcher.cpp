@@ -193,10 +193,11 @@ TEST_P(Watching, ACopyOfThisComputersOwnWriteIsTakenAtOnce)
     EXPECT_TRUE(fs::exists(copy));
     here->tcourses.SaveToFile(courses);
     watcher.checkNowWithCopies();
+    // Taken at the next quiet moment.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(copy); }, 5000));
     filbrac::widgets::setMessageBoxResponder(nullptr);
     qunsetenv("XDG_DATA_HOME");
     EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(fs::exists(copy));
     Tdm reader(program);
     reader.tcourses.LoadFromFile(courses);
     EXPECT_EQ(products(reader), (std::vector<std::string>{"Pain", "Lait", "Beurre", "Sucre"}));

@@ -236,9 +236,9 @@ TEST_F(Recovery, DamagedCopiesAreNamedSetAsideAndTheirGoodLinesTaken)
         EXPECT_FALSE(dm->tcourses.HasUnwrittenChanges());
         objects->recoveryKeeper()->waitForDisk();
     }
-    // The program's end trashes no set-aside copy.
+    // The program's end trashes no set-aside copy (the journal of the saves stays beside it).
     objects.reset();
-    EXPECT_EQ(QDir(QString::fromStdString(stateFolder)).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(stateFolder)).entryList({QStringLiteral("*.endommagee-*")}, QDir::Files).size(), 1);
 }
 
 TEST_F(Recovery, ACopyWithATimeNoCalendarShowsSaysSo)
