@@ -84,12 +84,14 @@ ListText shoppingListText(const TClientDataSet& tcourses)
         if (!nameText || nameText->empty())
             continue;
         result.text += '\n';
-        if (const double* q = numberOf(tcourses.valueAt(row, *quantity))) {
+        const Value quantityValue = tcourses.valueAt(row, *quantity);
+        if (const double* q = numberOf(quantityValue)) {
             result.text += formatGeneral(*q, settings.decimalSeparator);
             result.text += listTextQuantityMark;
         }
         result.text += product->displayText(name);
-        if (const double* p = numberOf(tcourses.valueAt(row, *price))) {
+        const Value priceValue = tcourses.valueAt(row, *price);
+        if (const double* p = numberOf(priceValue)) {
             result.text += listTextPriceMark;
             result.text += formatCurrency(*p, settings);
         }

@@ -55,11 +55,10 @@ bool isMenuKey(const QKeyEvent* key)
 } // namespace
 
 ListTransfer::ListTransfer(Tfrmprincipal& window, filbrac::data::Tdm& store)
-    : QObject(&window), m_window(window), m_dm(&store)
+    : QObject(&window), m_window(window), m_grid(window.DBGrid1), m_dm(&store)
 {
-    TDBGrid* grid = window.DBGrid1;
-    grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
 }
 
 QMenu* ListTransfer::menu()
@@ -144,7 +143,7 @@ void ListTransfer::popUpMenu(const QPoint& globalPos)
 
 QPoint ListTransfer::currentCellPos() const
 {
-    TDBGrid* grid = m_window.DBGrid1;
+    TDBGrid* grid = m_grid;
     const QRect cell = grid->visualRect(grid->currentIndex());
     const QPoint inViewport = cell.isValid() ? cell.bottomLeft() : QPoint(0, 0);
     return grid->viewport()->mapToGlobal(inViewport);
@@ -152,8 +151,13 @@ QPoint ListTransfer::currentCellPos() const
 
 bool ListTransfer::eventFilter(QObject* watched, QEvent* event)
 {
-    TDBGrid* grid = m_window.DBGrid1;
-    switch (event->type()) {
+    // Only these reach the grid while it lives as a grid; the rest (its
+    // destruction's included) are left alone without touching it.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ContextMenu && type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    TDBGrid* grid = m_grid;
+    switch (type) {
     case QEvent::ContextMenu: {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         popUpMenu(menuEvent->reason() == QContextMenuEvent::Mouse ? menuEvent->globalPos() : currentCellPos());

@@ -12,6 +12,9 @@ class QPoint;
 namespace filbrac::data {
 class Tdm;
 }
+namespace filbrac::widgets {
+class TDBGrid;
+}
 
 namespace filbrac::ui {
 
@@ -52,6 +55,9 @@ private:
     QPoint currentCellPos() const;
 
     Tfrmprincipal& m_window;
+    // Kept apart from the window: the grid's events still come while the
+    // window is being destroyed, when it is no longer a Tfrmprincipal.
+    filbrac::widgets::TDBGrid* m_grid;
     filbrac::data::Tdm* m_dm;
     QMenu* m_menu = nullptr;
     QAction* m_copy = nullptr;
