@@ -1,6 +1,8 @@
 #include "Trash.h"
 
+#include "Errors.h"
 #include "PosixFiles.h"
+#include "SystemErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -379,6 +381,13 @@ std::optional<TrashRefusal> moveToTrash(const QString& path)
     if (d->disk)
         return putIn(*d->disk, d->original, moveWithoutReplacing);
     return d->why;
+}
+
+void moveToTrashOrRaise(const QString& path)
+{
+    if (const auto refusal = moveToTrash(path))
+        throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString() + "\" \u00e0 la corbeille : "
+                                       + filbrac::data::systemErrorText(refusal->error));
 }
 
 std::optional<TrashRefusal> checkTrash(const QString& path)

@@ -24,6 +24,8 @@ struct TrashRefusal {
 // free), or why not; on a refusal nothing has moved. A trash folder whose
 // write bits are all off refuses, also for a user whom permissions do not stop.
 std::optional<TrashRefusal> moveToTrash(const QString& path);
+// The same, a refusal raised as the file error "Impossible de mettre … à la corbeille".
+void moveToTrashOrRaise(const QString& path);
 
 // Whether the file at `path` could go to its trash now: the trash it would
 // go to is made ready (its folders made when missing) and must take new

@@ -12,7 +12,6 @@
 #include "ModalGate.h"
 #include "OtherComputerQuestions.h"
 #include "QuietMoment.h"
-#include "SystemErrorText.h"
 #include "Trash.h"
 #include "Udm.h"
 #include "WriteJournal.h"
@@ -144,7 +143,7 @@ bool DataFolderWatcher::offerConflictCopies()
             if (auto taken = m_taken.find(path); taken != m_taken.end()) {
                 if (table.writeCount() > *taken) {
                     m_taken.erase(taken);
-                    filbrac::widgets::guarded([&] { trash(path); });
+                    filbrac::widgets::guarded([&] { filbrac::shellops::moveToTrashOrRaise(path); });
                 }
                 continue;
             }
@@ -201,7 +200,7 @@ bool DataFolderWatcher::takeConflictCopy(filbrac::data::TClientDataSet& table, c
             table.SaveToFile(m_dm.dataFilePath(dataFileName));
             m_taken.remove(path);
         }
-        trash(path);
+        filbrac::shellops::moveToTrashOrRaise(path);
     });
     // A copy that could not be taken (or was declined) is not offered again in this run.
     if (!waiting && QFileInfo::exists(path) && !m_taken.contains(path))
@@ -234,13 +233,6 @@ bool DataFolderWatcher::askForForeignCopy(const char* dataFileName, const QStrin
     if (!take)
         m_declined.insert(path);
     return take;
-}
-
-void DataFolderWatcher::trash(const QString& path)
-{
-    if (const auto refusal = filbrac::shellops::moveToTrash(path))
-        throw filbrac::data::FileError("Impossible de mettre \"" + path.toStdString() + "\" \u00e0 la corbeille : "
-                                       + filbrac::data::systemErrorText(refusal->error));
 }
 
 void DataFolderWatcher::setAside(const QString& path, const std::string& fault)

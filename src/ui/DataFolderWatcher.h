@@ -66,7 +66,6 @@ private:
     bool takeConflictCopy(filbrac::data::TClientDataSet& table, const char* dataFileName, const QString& path);
     // The foreign copy's question, once it is a day old; false until then.
     bool askForForeignCopy(const char* dataFileName, const QString& path);
-    void trash(const QString& path);
     // Names the copy's fault and renames it beside itself.
     void setAside(const QString& path, const std::string& fault);
 

@@ -3,7 +3,6 @@
 #include "ContentHash.h"
 #include "Errors.h"
 #include "FileBytes.h"
-#include "SystemErrorText.h"
 #include "Udm.h"
 
 #include "MessageBoxes.h"
@@ -50,9 +49,7 @@ bool setAsideOnYes(const std::string& message, const std::string& path)
                    MsgButton::No)
         != MsgButton::Yes)
         return false;
-    if (const auto refusal = filbrac::shellops::moveToTrash(QString::fromStdString(path)))
-        throw filbrac::data::FileError("Impossible de mettre \"" + path + "\" \u00e0 la corbeille : "
-                                       + filbrac::data::systemErrorText(refusal->error));
+    filbrac::shellops::moveToTrashOrRaise(QString::fromStdString(path));
     return true;
 }
 
